@@ -1,0 +1,23 @@
+# make       builds everything (tools, both builds of DOC01..DOC31)
+# make test  builds and runs every test
+# make run   opens DOC01 in this terminal
+BUILD ?= build
+JOBS ?= $(shell nproc)
+
+.PHONY: all test run deps clean
+
+all: deps
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS)
+
+test: all
+	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+
+run: all
+	@$(BUILD)/bin/DOC01
+
+deps:
+	@tools/ensure-deps.sh
+
+clean:
+	rm -rf $(BUILD)

@@ -1,0 +1,18 @@
+// Runs the viewer core natively on a PC model: the core's machine operations
+// become service calls on the model, and the run comes back here when the
+// program exits, when the input host has nothing more, or when the core asks
+// for a service the model does not have.
+#pragma once
+#include <cstdint>
+
+#include "../pc/pc_model.h"
+
+namespace native {
+
+enum class RunEnd { exited, stopped, unsupported };
+
+// The model must hold a loaded program (PcModel::load); records_offset is the
+// offset of its first LineRecord in the program segment.
+RunEnd run_viewer(pc::PcModel& model, uint16_t records_offset);
+
+}  // namespace native

@@ -1,0 +1,181 @@
+// The PC model: an IBM PC as the viewer sees it, in plain state the caller owns.
+//
+// One megabyte of real-mode memory (program segment, text video memory at
+// 0xB000/0xB800), the video BIOS with its cursor, the DOS console with
+// teletype semantics or a redirected standard output, the keyboard buffer,
+// the mouse driver's counters, the ports 0x3DA and 0x3D8, files in a chosen
+// directory, the printer and the exit code. Services are handled one per
+// interrupt and function, with registers in and out, so the native build and
+// the emulated DOS build are served by the very same code. A service that is
+// not modelled fails loudly (Service::unsupported), never silently.
+#pragma once
+#include <cstdint>
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace pc {
+
+// Registers of one service call.
+struct Regs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0;
+  bool carry = false;
+  uint8_t ah() const { return ax >> 8; }
+  uint8_t al() const { return ax & 0xFF; }
+  uint8_t bh() const { return bx >> 8; }
+  uint8_t bl() const { return bx & 0xFF; }
+  uint8_t ch() const { return cx >> 8; }
+  uint8_t cl() const { return cx & 0xFF; }
+  uint8_t dh() const { return dx >> 8; }
+  uint8_t dl() const { return dx & 0xFF; }
+  void set_ah(uint8_t v) { ax = (ax & 0x00FF) | (v << 8); }
+  void set_al(uint8_t v) { ax = (ax & 0xFF00) | v; }
+};
+
+// What became of a service call.
+enum class Service {
+  done,         // serviced; carry on
+  exited,       // INT 21h 4Ch: the run ended, exit_code holds the code
+  stopped,      // the viewer waits for input and the host has nothing more
+  unsupported,  // a service the model does not have; last_error says which
+};
+
+enum class EgaAnswer { none, colour, monochrome };
+
+// One step of input: everything in it becomes pending at once.
+struct InputStep {
+  std::vector<uint8_t> keys;  // bytes for the keyboard buffer (0x00, code for an extended key)
+  uint16_t left_presses = 0;  // added to the left button's press counter
+  uint16_t right_presses = 0;
+  bool left_held = false;      // left button held after this step (status bit 0)
+  int16_t motion_vertical = 0;  // added to the vertical motion counter
+  int16_t motion_horizontal = 0;
+};
+
+// Where input comes from when the viewer finds nothing pending: a script in
+// tests, the terminal in the native front-end.
+class InputHost {
+ public:
+  virtual ~InputHost() = default;
+  // Nothing is pending and the viewer waits. Return the next step to make
+  // pending, or false to stop the run here. `keyboard_only` is true when the
+  // viewer reads the keyboard alone (INT 21h 07h/08h with an empty buffer).
+  virtual bool next_input(InputStep& step, bool keyboard_only) = 0;
+};
+
+// A scripted host: hands out the steps in order, then stops.
+class ScriptHost : public InputHost {
+ public:
+  explicit ScriptHost(std::vector<InputStep> steps) : steps_(steps.begin(), steps.end()) {}
+  bool next_input(InputStep& step, bool) override;
+  size_t remaining() const { return steps_.size(); }
+
+ private:
+  std::deque<InputStep> steps_;
+};
+
+// Parses a script such as "PgDn F7 'lord' Enter Lclick Rclick Mv:11 Esc".
+// Tokens are separated by blanks; tokens joined by '+' form one step
+// ("PgDn+Lclick": a key waiting together with a press). Tokens: key names
+// (Esc Enter Bksp Tab Space F1..F10 Home End PgUp PgDn Up Down Left Right
+// Alt-A..Alt-Z Alt-0..Alt-9 Shift-F6), 'text' (one step per character),
+// x:HH (a raw keyboard byte), Lclick[*n], Lhold (a press still held),
+// Lrelease, Rclick[*n], Mv:N and Mh:N (motion counts). Throws on a bad token.
+std::vector<InputStep> parse_script(const std::string& script);
+
+// Where standard output and the printer go when the model does not keep them
+// itself (the native front-end): redirected handle 1 bytes, and handle 4.
+class OutputHost {
+ public:
+  virtual ~OutputHost() = default;
+  virtual void standard_output(const uint8_t* bytes, size_t count) = 0;
+  // Returns the number of bytes taken, or -1 when the printer cannot be written.
+  virtual long printer(const uint8_t* bytes, size_t count) = 0;
+};
+
+// Injectable failures of the file and printer services.
+struct Faults {
+  bool create_refused = false;   // 3Ch fails with access denied
+  int write_fails_at = -1;       // the n-th write (0-based) to a file or printer handle fails
+  int write_short_at = -1;       // the n-th such write writes fewer bytes than asked
+  bool close_fails = false;      // 3Eh on a file handle fails
+  bool printer_fails = false;    // every write to handle 4 fails
+};
+
+struct MachineConfig {
+  bool colour = true;                 // equipment list bits 4-5: 2 colour, 3 monochrome
+  EgaAnswer ega = EgaAnswer::colour;  // answer to INT 10h 12h/10h
+  bool mouse = true;                  // a driver answers the reset with 0xFFFF
+  bool stdout_redirected = false;     // handle 1 goes to stdout_bytes, not the console
+  std::string files_dir = ".";        // the current directory of file services
+  Faults faults;
+  uint8_t cursor_start = 0x06, cursor_end = 0x07;  // cursor shape before the run
+  uint8_t cursor_row = 0, cursor_col = 0;          // cursor position before the run
+};
+
+enum : uint16_t { kProgramSegment = 0x1000 };  // where the program segment prefix lies
+
+class PcModel {
+ public:
+  explicit PcModel(const MachineConfig& config, InputHost* input = nullptr,
+                   OutputHost* output = nullptr);
+
+  // Puts a program in memory as DOS does: the prefix at kProgramSegment with
+  // the command tail (as DOS gives it: the text after the program name, its
+  // leading separator included) at 0x80, and the image bytes from 0x100.
+  void load(const std::vector<uint8_t>& image, const std::string& tail);
+
+  // ---- Services ----
+  Service int10(Regs& r);
+  Service int11(Regs& r);
+  Service int21(Regs& r);
+  Service int33(Regs& r);
+  Service interrupt(uint8_t n, Regs& r);  // dispatches the four above
+  uint8_t port_in(uint16_t port);
+  void port_out(uint16_t port, uint8_t value);
+
+  // ---- Memory ----
+  std::vector<uint8_t> memory;  // 1 MB of real-mode memory
+  uint8_t* segment(uint16_t seg) { return memory.data() + seg * 16; }
+  uint16_t video_segment() const { return config.colour ? 0xB800 : 0xB000; }
+  uint8_t cell_char(int row, int col);   // from the configured adapter's memory
+  uint8_t cell_attr(int row, int col);
+  std::string row_text(int row);         // the 80 characters of a row
+
+  // ---- State a test inspects ----
+  MachineConfig config;
+  InputHost* input;
+  OutputHost* output;                    // null: stdout_bytes and printer_bytes keep them
+  uint8_t cursor_row, cursor_col, cursor_start, cursor_end;
+  uint8_t border = 0;
+  std::vector<uint8_t> port_3d8_writes;  // every value written to 0x3D8
+  long retrace_waits = 0;                // reads of 0x3DA that found no retrace
+  long retrace_reads = 0;                // all reads of 0x3DA
+  std::vector<uint8_t> stdout_bytes;     // bytes of handle 1 and 02h when redirected
+  std::vector<uint8_t> console_bytes;    // every byte written to the console, in order
+  int bells = 0;                         // BEL written to the console
+  std::vector<uint8_t> printer_bytes;    // bytes written to handle 4
+  bool exited = false;
+  int exit_code = -1;
+  std::string last_error;                // what an unsupported service was
+  long input_polls = 0;                  // INT 21h 0Bh calls
+
+  // ---- Keyboard and mouse ----
+  std::deque<uint8_t> keyboard;     // bytes waiting for INT 21h 07h/08h
+  uint16_t left_presses = 0, right_presses = 0;
+  bool left_held = false;
+  int16_t motion_vertical = 0, motion_horizontal = 0;
+  bool nothing_pending() const;     // keyboard empty and no mouse counts
+  void make_pending(const InputStep& step);
+
+  // ---- Console and files ----
+  void console_put(uint8_t ch);     // teletype output at the cursor
+  struct OpenFile {
+    std::string path;
+    int fd;
+  };
+  std::vector<OpenFile> files;      // indexed by handle - 5
+  long file_writes = 0;             // writes to file and printer handles so far
+};
+
+}  // namespace pc

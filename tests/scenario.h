@@ -1,0 +1,53 @@
+// Scenarios: the viewer run on the PC model from a document, a command tail,
+// a machine and a script of keys and mouse actions. The same scenario runs
+// against the native core or the DOS executable under the emulator, and the
+// outcome is the machine as the run left it.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../platform/pc/pc_model.h"
+#include "../tools/docpack/pack.h"
+
+namespace scenario {
+
+enum class Target { native, dos };
+
+struct Scenario {
+  std::vector<std::string> document;  // the lines, as bytes
+  docpack::HeaderOptions header;      // defaults: the shipped builds' values
+  std::string copy_name = "TEST.TXT";
+  std::string tail;                   // command tail as DOS gives it: "" or " /s" ...
+  pc::MachineConfig machine;          // colour, EGA answer, mouse, faults ...
+  std::string script;                 // pc::parse_script syntax
+};
+
+struct Outcome {
+  std::unique_ptr<pc::PcModel> pc;    // the machine after the run
+  bool exited = false;                // the program ended (else: stopped at a key wait)
+  int exit_code = -1;
+  bool unsupported = false;           // a service the model lacks was asked for
+  uint16_t records_offset = 0;
+  // Shorthands over pc.
+  uint8_t ch(int row, int col) const { return pc->cell_char(row, col); }
+  uint8_t attr(int row, int col) const { return pc->cell_attr(row, col); }
+  std::string row(int r) const { return pc->row_text(r); }
+  const Variables& vars() const;      // the viewer's variables as the run left them
+  std::string stdout_text() const { return {pc->stdout_bytes.begin(), pc->stdout_bytes.end()}; }
+};
+
+Outcome run(const Scenario& s, Target target = Target::native);
+
+// The packed image of a scenario's document (viewer.bin from the build).
+docpack::Image image_of(const Scenario& s);
+const std::vector<uint8_t>& viewer_bin();
+
+// A document of n lines "line 0", "line 1", ... for navigation tests.
+std::vector<std::string> numbered_lines(int n);
+
+// The targets available in this build (native always; dos when the emulator is built).
+std::vector<Target> targets();
+
+}  // namespace scenario

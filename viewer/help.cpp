@@ -1,0 +1,8 @@
+// The help box.
+#include "viewer.h"
+
+namespace viewer {
+
+uint16_t show_help() { return 0; }
+
+}  // namespace viewer

@@ -1,0 +1,166 @@
+// The viewer core: every routine over the one block of state in the image.
+//
+// Positions in the document and in the texts are 16-bit offsets in the
+// program's segment; the state is the Variables block at 0x3BA. Freestanding:
+// the same sources build natively and, with g++ -m16, for real-mode DOS.
+#pragma once
+#include <stdint.h>
+
+#include "image.h"
+#include "../platform/machine.h"
+
+namespace viewer {
+
+// ---- Access to the segment -----------------------------------------------
+
+inline uint8_t& byte_at(uint16_t offset) { return segment_base()[offset]; }
+inline DocumentImage& image() {
+  return *reinterpret_cast<DocumentImage*>(segment_base() + kImageOffset);
+}
+inline ImageHeader& header() { return image().header; }
+inline Variables& vars() { return image().vars; }
+// Offset of a byte of the image, for services that take a buffer offset.
+inline uint16_t offset_of(const void* p) {
+  return static_cast<uint16_t>(static_cast<const uint8_t*>(p) - segment_base());
+}
+
+// A 16-bit key value: high byte 0 for an extended key or a mouse action (the
+// code in the low byte), nonzero for an ordinary character (the low byte).
+using KeyCode = uint16_t;
+
+enum : uint8_t {
+  kKeyF1 = 0x3B,
+  kKeyF2 = 0x3C,
+  kKeyF3 = 0x3D,
+  kKeyF7 = 0x41,
+  kKeyF8 = 0x42,
+  kKeyAltF = 0x21,
+  kKeyAltH = 0x23,
+  kKeyHome = 0x47,
+  kKeyUp = 0x48,
+  kKeyPgUp = 0x49,
+  kKeyEnd = 0x4F,
+  kKeyDown = 0x50,
+  kKeyPgDn = 0x51,
+  kKeyEsc = 0x1B,
+};
+
+enum : uint16_t { kColourSegment = 0xB800, kMonoSegment = 0xB000 };
+
+// ---- Records and the scratch buffer --------------------------------------
+
+struct RecordText {
+  uint16_t length;  // L, widened to 16 bits
+  uint16_t text;    // position of the first text byte
+};
+struct ExpandedLine {
+  uint16_t length;  // E, bytes written to the scratch buffer
+  uint16_t next;    // read position moved on by L: the next record's length byte
+};
+
+uint16_t find_line_record(uint16_t n);                  // 1-based line n to its record
+RecordText take_record_length(uint16_t record);         // a record's length and text
+ExpandedLine expand_tabs(uint16_t text, uint16_t length);  // tabs as 8 blanks into scratch
+
+// ---- Start-up, display set-up, main loop and exit ------------------------
+
+struct EgaAnswer {
+  bool answered;      // an EGA or later replied
+  uint8_t mode_byte;  // 0 colour, otherwise monochrome
+};
+
+[[noreturn]] void viewer_main();     // start-up, main loop, ordinary exit
+void init_screen();                  // hide cursor, display, switch, clear, status line
+void detect_display();               // sets video_segment
+EgaAnswer probe_ega();               // INT 10h 12h/10h
+void fill_video_memory();            // 8,192 blanks in page_attr, border, port 0x3D8
+void clear_screen_bios();            // rows 0-24 blank in page_attr through the BIOS
+[[noreturn]] void exit_viewer();     // page_attr 0x07, full fill, terminate
+[[noreturn]] void terminate_viewer();  // restore cursor shape, exit code 0
+void hide_cursor();                  // shape 0x2000
+void restore_cursor_shape();         // shape saved at start-up
+void set_cursor(uint8_t row, uint8_t col);  // cursor of page 0
+void wait_retrace();                 // until port 0x3DA bit 3 reads 1
+
+// ---- Page drawing and status line ----------------------------------------
+
+struct LineCellsResult {
+  uint8_t attr;   // attribute in force after the line
+  uint16_t next;  // the next record's length byte
+};
+
+void clear_text_area();              // rows 0-23 in the manner of the current mode
+void draw_page_direct();             // a page from next_line into video memory
+void draw_page_stdout();             // status line, then a page through standard output
+LineCellsResult draw_line_cells(uint16_t record, uint16_t cell, uint8_t attr);
+void draw_status_text(uint16_t text);  // 79 bytes on row 24 in status_attr
+void draw_status_line();             // status or pause text, cursor to 24,34
+void draw_initial_status();          // the same, cursor left at 24,78
+DosResult write_stdout(uint16_t buffer, uint16_t count);  // DOS handle 1
+
+// ---- Keyboard and mouse input --------------------------------------------
+
+void init_mouse();                   // reset the driver, set mouse_present
+KeyCode read_key();                  // next key or mouse action
+
+// ---- Key dispatch and navigation -----------------------------------------
+
+bool handle_key();                   // one key event; true: the run is to end
+void clear_match();                  // forget the match of the last find
+uint16_t page_down();
+uint16_t page_up();
+uint16_t line_up();
+uint16_t line_down();
+uint16_t clamp_top_line(uint16_t wanted);  // keep a wanted top line inside the document
+
+// ---- Line input field ----------------------------------------------------
+
+enum class InputEnd : uint8_t { accepted, cancelled };
+InputEnd read_input_field(uint16_t field);  // field: offset of an InputField
+
+// ---- Page-number jump ----------------------------------------------------
+
+uint16_t page_jump(uint8_t c);       // a digit opens the page prompt
+void show_page_prompt();
+uint16_t parse_page_number();
+uint16_t page_to_line(uint16_t page);
+
+// ---- Command keys and find prompt ----------------------------------------
+
+struct CommandResult {
+  bool search;     // search_lines is to run now
+  uint16_t value;  // otherwise: the value handle_key dispatches as the key
+};
+CommandResult command_key(KeyCode key);
+void lowercase_pattern(uint16_t field);
+
+// ---- Search and chapter jump ---------------------------------------------
+
+struct SearchResult {
+  bool nothing_matched;
+  uint16_t line;  // top line of the next page to draw; 0xFFFF stands for 0
+};
+SearchResult search_lines();
+void start_chapter_search(uint8_t mark);
+
+// ---- Match highlight -----------------------------------------------------
+
+void highlight_match();
+uint16_t match_row_offset();
+void match_screen_column();
+
+// ---- Help box ------------------------------------------------------------
+
+uint16_t show_help();
+
+// ---- Text copy and printing ----------------------------------------------
+
+uint16_t write_all_lines(uint16_t handle);
+uint16_t clone_to_disk();
+uint16_t print_document();
+
+// ---- Command-line switch and hard copy -----------------------------------
+
+void parse_switch();
+
+}  // namespace viewer
