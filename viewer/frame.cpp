@@ -10,7 +10,7 @@ EgaAnswer probe_ega() { return {false, 0}; }
 void fill_video_memory() {}
 void clear_screen_bios() {}
 void exit_viewer() { terminate_viewer(); }
-void terminate_viewer() { dos_exit(0); }
+void terminate_viewer(uint8_t exit_code) { dos_exit(exit_code); }
 void hide_cursor() {}
 void restore_cursor_shape() {}
 void set_cursor(uint8_t row, uint8_t col) { bios_set_cursor(row, col); }

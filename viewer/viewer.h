@@ -76,7 +76,9 @@ EgaAnswer probe_ega();               // INT 10h 12h/10h
 void fill_video_memory();            // 8,192 blanks in page_attr, border, port 0x3D8
 void clear_screen_bios();            // rows 0-24 blank in page_attr through the BIOS
 [[noreturn]] void exit_viewer();     // page_attr 0x07, full fill, terminate
-[[noreturn]] void terminate_viewer();  // restore cursor shape, exit code 0
+// Restores the cursor shape and ends the process; the ends that report a
+// failure (bad argument, write error) pass exit code 1.
+[[noreturn]] void terminate_viewer(uint8_t exit_code = 0);
 void hide_cursor();                  // shape 0x2000
 void restore_cursor_shape();         // shape saved at start-up
 void set_cursor(uint8_t row, uint8_t col);  // cursor of page 0

@@ -15,4 +15,8 @@ enum class RunEnd { exited, stopped, unsupported };
 // offset of its first LineRecord in the program segment.
 RunEnd run_viewer(pc::PcModel& model, uint16_t records_offset);
 
+// Points the core's machine at a model without running the viewer, so a
+// test can call single core routines (none that ends the run).
+void attach(pc::PcModel& model, uint16_t records_offset);
+
 }  // namespace native
