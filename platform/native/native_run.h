@@ -9,14 +9,24 @@
 
 namespace native {
 
-enum class RunEnd { exited, stopped, unsupported };
+enum class RunEnd {
+  exited,       // the program ended: model.exit_code
+  stopped,      // a key wait found the input host spent
+  unsupported,  // a service the model lacks: model.last_error
+  returned,     // run_routine only: the routine came back
+};
 
 // The model must hold a loaded program (PcModel::load); records_offset is the
 // offset of its first LineRecord in the program segment.
 RunEnd run_viewer(pc::PcModel& model, uint16_t records_offset);
 
 // Points the core's machine at a model without running the viewer, so a
-// test can call single core routines (none that ends the run).
+// test can call single core routines (none that ends the run: a service that
+// ends it reports last_error on stderr and aborts).
 void attach(pc::PcModel& model, uint16_t records_offset);
+
+// Attaches, then calls one core routine; comes back with `returned` when it
+// returns, or with how the run ended inside it (exit, spent input, unsupported).
+RunEnd run_routine(pc::PcModel& model, uint16_t records_offset, void (*routine)());
 
 }  // namespace native

@@ -1,0 +1,222 @@
+// The core's machine interface over the PC model: every operation becomes a
+// service call with registers in and out. A service that ends the run (exit,
+// spent input, a service the model lacks) jumps back to run_viewer; the core
+// has no destructors, so leaving its frames this way is safe.
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+
+#include "machine.h"
+#include "native_run.h"
+#include "viewer.h"
+
+namespace {
+
+// ---- The machine the core runs on ----------------------------------------
+
+pc::PcModel* g_model = nullptr;  // the model of the current run or attachment
+uint16_t g_records = 0;          // offset of the first LineRecord
+bool g_running = false;          // a jump target is set (run_viewer, run_routine)
+jmp_buf g_jump;                  // where a run-ending service returns to
+
+pc::PcModel& model() {
+  if (!g_model) {
+    std::fprintf(stderr, "native machine: the core ran with no PC model attached\n");
+    std::abort();
+  }
+  return *g_model;
+}
+
+// Ends the run when a service did not simply complete.
+void check(pc::Service s) {
+  if (s == pc::Service::done) return;
+  if (g_running) std::longjmp(g_jump, static_cast<int>(s));
+  std::fprintf(stderr, "native machine: the run ended outside run_viewer: %s\n",
+               s == pc::Service::exited    ? "the program exited"
+               : s == pc::Service::stopped ? "the input is spent"
+                                           : model().last_error.c_str());
+  std::abort();
+}
+
+pc::Regs call(uint8_t interrupt, pc::Regs r) {
+  r.ds = r.es = pc::kProgramSegment;
+  check(model().interrupt(interrupt, r));
+  return r;
+}
+
+pc::Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  pc::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  return call(0x10, r);
+}
+
+pc::Regs int21(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  pc::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
+  return call(0x21, r);
+}
+
+pc::Regs int33(uint16_t ax, uint16_t bx = 0) {
+  pc::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  return call(0x33, r);
+}
+
+DosResult result(const pc::Regs& r) { return {r.ax, static_cast<uint8_t>(r.carry ? 1 : 0)}; }
+
+// A byte of real-mode memory: the offset wraps within its segment, the address within 1 MB.
+uint8_t& memory_at(uint16_t segment, uint16_t offset) {
+  return model().memory[(segment * 16u + offset) & 0xFFFFFu];
+}
+
+native::RunEnd run_end(int jumped) {
+  switch (static_cast<pc::Service>(jumped)) {
+    case pc::Service::exited:
+      return native::RunEnd::exited;
+    case pc::Service::stopped:
+      return native::RunEnd::stopped;
+    default:
+      return native::RunEnd::unsupported;
+  }
+}
+
+}  // namespace
+
+// ---- The program segment -------------------------------------------------
+
+uint8_t* segment_base() { return model().segment(pc::kProgramSegment); }
+uint16_t records_offset() { return g_records; }
+
+// ---- INT 10h: video BIOS -------------------------------------------------
+
+void bios_set_cursor_shape(uint8_t start, uint8_t end) {
+  int10(0x0100, 0, static_cast<uint16_t>(start << 8 | end));
+}
+
+void bios_set_cursor(uint8_t row, uint8_t col) {
+  int10(0x0200, 0, 0, static_cast<uint16_t>(row << 8 | col));
+}
+
+CursorInfo bios_read_cursor() {
+  pc::Regs r = int10(0x0300);
+  return {r.dh(), r.dl(), r.ch(), r.cl()};
+}
+
+void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) {
+  int10(static_cast<uint16_t>(0x0600 | lines), static_cast<uint16_t>(attr << 8),
+        static_cast<uint16_t>(top << 8 | left), static_cast<uint16_t>(bottom << 8 | right));
+}
+
+void bios_write_char_attr(uint8_t ch, uint8_t attr) { int10(0x0900 | ch, attr, 1); }
+void bios_write_char(uint8_t ch) { int10(0x0A00 | ch, 0, 1); }
+void bios_set_border(uint8_t colour) { int10(0x0B00, colour); }
+uint16_t bios_ega_info(uint16_t bx) { return int10(0x1200, bx).bx; }
+
+uint16_t bios_equipment() {
+  pc::Regs r;
+  return call(0x11, r).ax;
+}
+
+// ---- INT 21h: DOS --------------------------------------------------------
+
+void dos_put_char(uint8_t ch) { int21(0x0200, 0, 0, ch); }
+uint8_t dos_read_char_direct() { return int21(0x0700).al(); }
+uint8_t dos_read_char() { return int21(0x0800).al(); }
+uint8_t dos_input_status() { return int21(0x0B00).al(); }
+DosResult dos_create(uint16_t name, uint16_t attr) { return result(int21(0x3C00, 0, attr, name)); }
+DosResult dos_close(uint16_t handle) { return result(int21(0x3E00, handle)); }
+
+DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
+  return result(int21(0x4000, handle, count, buffer));
+}
+
+DosResult dos_delete(uint16_t name) { return result(int21(0x4100, 0, 0, name)); }
+
+void dos_exit(uint8_t code) {
+  int21(static_cast<uint16_t>(0x4C00 | code));
+  std::fprintf(stderr, "native machine: INT 21h AH=4Ch came back\n");
+  std::abort();
+}
+
+// ---- INT 33h: mouse driver -----------------------------------------------
+
+uint16_t mouse_reset() { return int33(0x0000).ax; }
+
+MouseButtons mouse_button_press(uint16_t button) {
+  pc::Regs r = int33(0x0005, button);
+  return {r.ax, r.bx};
+}
+
+MouseMotion mouse_motion() {
+  pc::Regs r = int33(0x000B);
+  return {static_cast<int16_t>(r.cx), static_cast<int16_t>(r.dx)};
+}
+
+// ---- Ports and video memory ----------------------------------------------
+
+uint8_t port_in(uint16_t port) {
+  uint8_t value = 0;
+  check(model().in(port, value));
+  return value;
+}
+
+void port_out(uint16_t port, uint8_t value) { check(model().out(port, value)); }
+
+void video_store_cell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
+  memory_at(segment, offset) = ch;
+  memory_at(segment, static_cast<uint16_t>(offset + 1)) = attr;
+}
+
+void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  memory_at(segment, offset) = value;
+}
+
+void video_fill(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
+  for (uint16_t i = 0; i < cells; ++i) {
+    video_store_cell(segment, static_cast<uint16_t>(offset + 2 * i), ch, attr);
+  }
+}
+
+// ---- Runs ----------------------------------------------------------------
+
+namespace native {
+
+void attach(pc::PcModel& m, uint16_t records) {
+  g_model = &m;
+  g_records = records;
+  g_running = false;
+}
+
+RunEnd run_viewer(pc::PcModel& m, uint16_t records) {
+  attach(m, records);
+  int jumped = setjmp(g_jump);
+  if (jumped != 0) {
+    g_running = false;
+    return run_end(jumped);
+  }
+  g_running = true;
+  viewer::viewer_main();
+}
+
+RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)()) {
+  attach(m, records);
+  int jumped = setjmp(g_jump);
+  if (jumped != 0) {
+    g_running = false;
+    return run_end(jumped);
+  }
+  g_running = true;
+  routine();
+  g_running = false;
+  return RunEnd::returned;
+}
+
+}  // namespace native

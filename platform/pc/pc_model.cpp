@@ -1,0 +1,559 @@
+// The PC model: memory, the video BIOS, the DOS console and files, the
+// keyboard buffer, the mouse driver's counters and the two display ports.
+#include "pc_model.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+namespace pc {
+
+namespace {
+
+enum : uint16_t {
+  kDosErrorFileNotFound = 2,
+  kDosErrorPathNotFound = 3,
+  kDosErrorTooManyFiles = 4,
+  kDosErrorAccessDenied = 5,
+  kDosErrorInvalidHandle = 6,
+  kDosErrorWriteFault = 0x1D,
+};
+
+enum : int {
+  kRows = 25,
+  kCols = 80,
+  kVideoCells = 8192,       // 16 KB of text video memory
+  kFirstFileHandle = 5,     // 0-4 are the standard handles
+  kIdlePollLimit = 100000,  // 0Bh answers of 0 in a row with mouse counts left unread
+};
+
+// DOS result: carry clear and AX = value.
+Service ok(Regs& r, uint16_t ax) {
+  r.carry = false;
+  r.ax = ax;
+  return Service::done;
+}
+
+// DOS result: carry set and AX = error code.
+Service error(Regs& r, uint16_t code) {
+  r.carry = true;
+  r.ax = code;
+  return Service::done;
+}
+
+// A name the file services accept: not empty, no path and no parent.
+bool safe_name(const std::string& name) {
+  if (name.empty()) return false;
+  if (name.find_first_of("/\\:") != std::string::npos) return false;
+  return name.find("..") == std::string::npos;
+}
+
+}  // namespace
+
+// ---- Scripted input ------------------------------------------------------
+
+bool ScriptHost::next_input(InputStep& step, bool) {
+  if (steps_.empty()) return false;
+  step = steps_.front();
+  steps_.pop_front();
+  return true;
+}
+
+// ---- Construction and loading --------------------------------------------
+
+PcModel::PcModel(const MachineConfig& config_in, InputHost* input_in, OutputHost* output_in)
+    : memory(1 << 20, 0),
+      config(config_in),
+      input(input_in),
+      output(output_in),
+      cursor_row(config_in.cursor_row),
+      cursor_col(config_in.cursor_col),
+      cursor_start(config_in.cursor_start),
+      cursor_end(config_in.cursor_end) {}
+
+PcModel::~PcModel() {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) ::close(f.fd);
+  }
+}
+
+void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
+  if (image.size() > 0x10000 - 0x100) {
+    throw std::length_error("image of " + std::to_string(image.size()) +
+                            " bytes does not fit the segment behind the prefix (65280)");
+  }
+  if (tail.size() > 126) {
+    throw std::length_error("command tail of " + std::to_string(tail.size()) +
+                            " characters is longer than 126");
+  }
+  uint8_t* seg = segment(kProgramSegment);
+  std::memset(seg, 0, 0x10000);
+  seg[0] = 0xCD;  // INT 20h
+  seg[1] = 0x20;
+  seg[2] = 0x00;  // first segment past the program's memory: 0xA000
+  seg[3] = 0xA0;
+  seg[0x80] = static_cast<uint8_t>(tail.size());
+  std::memcpy(seg + 0x81, tail.data(), tail.size());
+  seg[0x81 + tail.size()] = 0x0D;
+  std::memcpy(seg + 0x100, image.data(), image.size());
+}
+
+// ---- Dispatch ------------------------------------------------------------
+
+Service PcModel::fail(const char* what, uint8_t function) {
+  char text[96];
+  std::snprintf(text, sizeof text, "%s=%02Xh is not modelled", what, function);
+  last_error = text;
+  return Service::unsupported;
+}
+
+Service PcModel::interrupt(uint8_t n, Regs& r) {
+  switch (n) {
+    case 0x10:
+      return int10(r);
+    case 0x11:
+      return int11(r);
+    case 0x21:
+      return int21(r);
+    case 0x33:
+      return int33(r);
+  }
+  char text[64];
+  std::snprintf(text, sizeof text, "INT %02Xh (AX=%04Xh) is not modelled", n, r.ax);
+  last_error = text;
+  return Service::unsupported;
+}
+
+// ---- Video memory and the adapter ----------------------------------------
+
+uint16_t PcModel::equipment_video_bits() const {
+  if (config.equipment_video >= 0) return config.equipment_video & 3;
+  return config.colour ? 2 : 3;
+}
+
+uint8_t PcModel::display_mode_byte() const {
+  switch (config.ega) {
+    case EgaAnswer::colour:
+      return 0;
+    case EgaAnswer::monochrome:
+      return 1;
+    default:
+      return config.colour ? 0 : 1;
+  }
+}
+
+uint16_t PcModel::video_segment() const {
+  bool mono =
+      config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
+  return mono ? 0xB000 : 0xB800;
+}
+
+uint8_t* PcModel::cell(int row, int col) {
+  int index = (row * kCols + col) % kVideoCells;
+  if (index < 0) index += kVideoCells;
+  return segment(video_segment()) + index * 2;
+}
+
+uint8_t PcModel::cell_char(int row, int col) { return cell(row, col)[0]; }
+uint8_t PcModel::cell_attr(int row, int col) { return cell(row, col)[1]; }
+
+std::string PcModel::row_text(int row) {
+  std::string text(kCols, ' ');
+  for (int col = 0; col < kCols; ++col) text[col] = static_cast<char>(cell_char(row, col));
+  return text;
+}
+
+// Scrolls a window up by `lines` (0: blanks it), the freed rows blank in attr.
+void PcModel::scroll_window(uint8_t lines, uint8_t attr, int top, int left, int bottom, int right) {
+  if (right > kCols - 1) right = kCols - 1;
+  if (bottom > kRows - 1) bottom = kRows - 1;
+  if (top > bottom || left > right) return;
+  int height = bottom - top + 1;
+  if (lines == 0 || lines > height) lines = static_cast<uint8_t>(height);
+  for (int row = top; row <= bottom; ++row) {
+    for (int col = left; col <= right; ++col) {
+      uint8_t* to = cell(row, col);
+      if (row + lines <= bottom) {
+        uint8_t* from = cell(row + lines, col);
+        to[0] = from[0];
+        to[1] = from[1];
+      } else {
+        to[0] = 0x20;
+        to[1] = attr;
+      }
+    }
+  }
+}
+
+// ---- INT 10h: video BIOS -------------------------------------------------
+
+Service PcModel::int10(Regs& r) {
+  switch (r.ah()) {
+    case 0x01:  // cursor shape
+      cursor_start = r.ch();
+      cursor_end = r.cl();
+      return Service::done;
+    case 0x02:  // set cursor position
+      if (r.bh() != 0) return fail("INT 10h AH=02h on display page BH", r.bh());
+      cursor_row = r.dh();
+      cursor_col = r.dl();
+      return Service::done;
+    case 0x03:  // read cursor position and shape
+      if (r.bh() != 0) return fail("INT 10h AH=03h on display page BH", r.bh());
+      r.dx = static_cast<uint16_t>(cursor_row << 8 | cursor_col);
+      r.cx = static_cast<uint16_t>(cursor_start << 8 | cursor_end);
+      return Service::done;
+    case 0x06:  // scroll window up
+      scroll_window(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+      return Service::done;
+    case 0x09:    // character and attribute at the cursor, CX times
+    case 0x0A: {  // character only
+      if (r.bh() != 0)
+        return fail(r.ah() == 0x09 ? "INT 10h AH=09h on display page BH"
+                                   : "INT 10h AH=0Ah on display page BH",
+                    r.bh());
+      for (int i = 0; i < r.cx && i < kVideoCells; ++i) {
+        uint8_t* c = cell(cursor_row, cursor_col + i);
+        c[0] = r.al();
+        if (r.ah() == 0x09) c[1] = r.bl();
+      }
+      return Service::done;
+    }
+    case 0x0B:  // border colour
+      if (r.bh() != 0) return fail("INT 10h AH=0Bh with palette identifier BH", r.bh());
+      border = r.bl();
+      return Service::done;
+    case 0x12:  // alternate select: only the EGA information
+      if (r.bl() != 0x10) return fail("INT 10h AH=12h with BL", r.bl());
+      if (config.ega == EgaAnswer::none) return Service::done;        // BX unchanged
+      r.bx = static_cast<uint16_t>(display_mode_byte() << 8 | 0x03);  // 256 KB
+      r.cx = display_mode_byte() ? 0x000B : 0x0009;  // switch settings of the display
+      return Service::done;
+  }
+  return fail("INT 10h AH", r.ah());
+}
+
+// ---- INT 11h: equipment list ---------------------------------------------
+
+Service PcModel::int11(Regs& r) {
+  // One diskette drive (bit 0), one printer (bits 14-15), the initial video mode.
+  r.ax = static_cast<uint16_t>(0x4001 | equipment_video_bits() << 4);
+  return Service::done;
+}
+
+// ---- The DOS console -----------------------------------------------------
+
+void PcModel::console_put(uint8_t ch) {
+  console_bytes.push_back(ch);
+  if (cursor_col >= kCols) {
+    cursor_col = 0;
+    ++cursor_row;
+  }
+  switch (ch) {
+    case 0x07:
+      ++bells;
+      return;
+    case 0x08:
+      if (cursor_col > 0) --cursor_col;
+      return;
+    case 0x0D:
+      cursor_col = 0;
+      return;
+    case 0x0A:
+      ++cursor_row;
+      break;
+    default:
+      cell(cursor_row < kRows ? cursor_row : kRows - 1, cursor_col)[0] = ch;
+      if (++cursor_col >= kCols) {
+        cursor_col = 0;
+        ++cursor_row;
+      }
+      break;
+  }
+  while (cursor_row >= kRows) {  // rows 1-24 move up to 0-23, row 24 comes up blank
+    uint8_t attr = cell(kRows - 1, cursor_col)[1];
+    scroll_window(1, attr, 0, 0, kRows - 1, kCols - 1);
+    cursor_row = static_cast<uint8_t>(cursor_row - 1);
+  }
+}
+
+// ---- INT 21h: DOS --------------------------------------------------------
+
+Service PcModel::int21(Regs& r) {
+  switch (r.ah()) {
+    case 0x02:  // character output
+      if (config.stdout_redirected) {
+        uint8_t ch = r.dl();
+        if (output) {
+          output->standard_output(&ch, 1);
+        } else {
+          stdout_bytes.push_back(ch);
+        }
+      } else {
+        console_put(r.dl());
+      }
+      r.set_al(r.dl());
+      return Service::done;
+    case 0x07:
+    case 0x08:
+      return read_key_byte(r);
+    case 0x0B:
+      return input_status(r);
+    case 0x3C:
+      return create_file(r);
+    case 0x3E:
+      return close_file(r);
+    case 0x40:
+      return write_handle(r);
+    case 0x41:
+      return delete_file(r);
+    case 0x4C:
+      for (OpenFile& f : files) {  // the system closes what the program left open
+        if (f.fd >= 0) ::close(f.fd);
+        f.fd = -1;
+      }
+      exited = true;
+      exit_code = r.al();
+      return Service::exited;
+  }
+  return fail("INT 21h AH", r.ah());
+}
+
+// ---- Keyboard input ------------------------------------------------------
+
+bool PcModel::nothing_pending() const {
+  if (!keyboard.empty()) return false;
+  if (!config.mouse) return true;
+  return left_presses == 0 && right_presses == 0 && motion_vertical == 0 && motion_horizontal == 0;
+}
+
+void PcModel::make_pending(const InputStep& step) {
+  keyboard.insert(keyboard.end(), step.keys.begin(), step.keys.end());
+  if (!config.mouse) return;  // no driver counts anything
+  left_presses = static_cast<uint16_t>(left_presses + step.left_presses);
+  right_presses = static_cast<uint16_t>(right_presses + step.right_presses);
+  left_held = step.left_held;
+  motion_vertical = static_cast<int16_t>(motion_vertical + step.motion_vertical);
+  motion_horizontal = static_cast<int16_t>(motion_horizontal + step.motion_horizontal);
+}
+
+// 07h and 08h: the next keyboard byte, asking the host for keys while the buffer is empty.
+Service PcModel::read_key_byte(Regs& r) {
+  while (keyboard.empty()) {
+    InputStep step;
+    if (!input || !input->next_input(step, true)) return Service::stopped;
+    make_pending(step);
+  }
+  r.set_al(keyboard.front());
+  keyboard.pop_front();
+  return Service::done;
+}
+
+// 0Bh: 0xFF when a keyboard byte waits. With nothing pending at all the host
+// gives the next step; with mouse counts pending the answer is 0 at once.
+Service PcModel::input_status(Regs& r) {
+  ++input_polls;
+  if (keyboard.empty() && nothing_pending()) {
+    InputStep step;
+    if (!input || !input->next_input(step, false)) return Service::stopped;
+    make_pending(step);
+  }
+  if (!keyboard.empty()) {
+    idle_polls = 0;
+    r.set_al(0xFF);
+    return Service::done;
+  }
+  if (!nothing_pending() && ++idle_polls > kIdlePollLimit) {
+    last_error = "INT 21h AH=0Bh polled without end while mouse counts wait unread";
+    return Service::unsupported;
+  }
+  r.set_al(0x00);
+  return Service::done;
+}
+
+// ---- Files, standard output and the printer ------------------------------
+
+std::string PcModel::name_at(uint16_t seg, uint16_t offset) const {
+  std::string name;
+  for (uint16_t i = 0; i < 128; ++i) {
+    uint8_t ch = memory[(seg * 16 + static_cast<uint16_t>(offset + i)) & 0xFFFFF];
+    if (ch == 0) return name;
+    name.push_back(static_cast<char>(ch));
+  }
+  return "..";  // no terminator within 128 bytes: refused like any unsafe name
+}
+
+Service PcModel::create_file(Regs& r) {
+  std::string name = name_at(r.ds, r.dx);
+  if (!safe_name(name)) return error(r, kDosErrorPathNotFound);
+  if (config.faults.create_refused) return error(r, kDosErrorAccessDenied);
+  size_t slot = 0;
+  while (slot < files.size() && files[slot].fd >= 0) ++slot;
+  if (slot + kFirstFileHandle >= kMaxHandles) return error(r, kDosErrorTooManyFiles);
+  std::string path = config.files_dir + "/" + name;
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, (r.cx & 1) ? 0444 : 0666);
+  if (fd < 0) {
+    return error(
+        r, errno == ENOENT || errno == ENOTDIR ? kDosErrorPathNotFound : kDosErrorAccessDenied);
+  }
+  if (slot == files.size()) files.push_back({});
+  files[slot] = {path, fd};
+  return ok(r, static_cast<uint16_t>(slot + kFirstFileHandle));
+}
+
+Service PcModel::close_file(Regs& r) {
+  if (r.bx < kFirstFileHandle) return fail("INT 21h AH=3Eh on standard handle BX", r.bl());
+  size_t slot = r.bx - kFirstFileHandle;
+  if (slot >= files.size() || files[slot].fd < 0) return error(r, kDosErrorInvalidHandle);
+  ::close(files[slot].fd);
+  files[slot].fd = -1;
+  if (config.faults.close_fails) return error(r, kDosErrorInvalidHandle);
+  r.carry = false;
+  return Service::done;
+}
+
+Service PcModel::delete_file(Regs& r) {
+  std::string name = name_at(r.ds, r.dx);
+  if (!safe_name(name)) return error(r, kDosErrorPathNotFound);
+  std::string path = config.files_dir + "/" + name;
+  if (::unlink(path.c_str()) != 0) {
+    return error(r, errno == ENOENT ? kDosErrorFileNotFound : kDosErrorAccessDenied);
+  }
+  r.carry = false;
+  return Service::done;
+}
+
+Service PcModel::write_handle(Regs& r) {
+  const uint8_t* bytes = segment(r.ds) + r.dx;
+  uint16_t count = r.cx;
+  if (r.dx + count > 0x10000 || static_cast<size_t>(r.ds * 16 + r.dx + count) > memory.size()) {
+    return fail("INT 21h AH=40h with a buffer past its segment, CX", r.cl());
+  }
+  if (r.bx == 1) {  // standard output
+    if (!config.stdout_redirected) {
+      for (uint16_t i = 0; i < count; ++i) console_put(bytes[i]);
+    } else if (output) {
+      output->standard_output(bytes, count);
+    } else {
+      stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
+    }
+    return ok(r, count);
+  }
+  bool printer = r.bx == 4;
+  size_t slot = r.bx - kFirstFileHandle;
+  if (!printer) {
+    if (r.bx < kFirstFileHandle) return fail("INT 21h AH=40h on standard handle BX", r.bl());
+    if (slot >= files.size() || files[slot].fd < 0) return error(r, kDosErrorInvalidHandle);
+  }
+  long n = file_writes++;
+  const Faults& faults = config.faults;
+  if (n == faults.write_fails_at || (printer && faults.printer_fails)) {
+    ++faulted_writes;
+    return error(r, printer ? kDosErrorWriteFault : kDosErrorAccessDenied);
+  }
+  uint16_t take = count;
+  if (n == faults.write_short_at) {
+    ++faulted_writes;
+    take = count / 2;  // the first half lands, the rest is lost
+  }
+  if (printer) {
+    if (output) {
+      long taken = output->printer(bytes, take);
+      if (taken < 0) return error(r, kDosErrorWriteFault);
+      return ok(r, static_cast<uint16_t>(taken));
+    }
+    printer_bytes.insert(printer_bytes.end(), bytes, bytes + take);
+    return ok(r, take);
+  }
+  size_t done = 0;
+  while (done < take) {
+    ssize_t w = ::write(files[slot].fd, bytes + done, take - done);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) break;
+    done += static_cast<size_t>(w);
+  }
+  if (done == 0 && take > 0) return error(r, kDosErrorAccessDenied);
+  return ok(r, static_cast<uint16_t>(done));
+}
+
+// ---- INT 33h: mouse driver -----------------------------------------------
+
+Service PcModel::int33(Regs& r) {
+  if (!config.mouse) {
+    if (r.ax == 0x0000) return ok(r, 0);  // no driver: the reset is not answered
+    return fail("INT 33h without a driver, AX", static_cast<uint8_t>(r.ax));
+  }
+  idle_polls = 0;
+  switch (r.ax) {
+    case 0x0000:  // reset: a driver with two buttons; the counters keep their counts
+      r.ax = 0xFFFF;
+      r.bx = 2;
+      return Service::done;
+    case 0x0005: {  // button press information, then that button's counter restarts
+      if (r.bx > 1) return fail("INT 33h AX=0005h for button BX", r.bl());
+      uint16_t& presses = r.bx == 0 ? left_presses : right_presses;
+      r.ax = left_held ? 1 : 0;
+      r.bx = presses;
+      r.cx = 0;
+      r.dx = 0;
+      presses = 0;
+      return Service::done;
+    }
+    case 0x000B:  // motion counters since the last read, then both restart
+      r.cx = static_cast<uint16_t>(motion_horizontal);
+      r.dx = static_cast<uint16_t>(motion_vertical);
+      motion_horizontal = 0;
+      motion_vertical = 0;
+      return Service::done;
+  }
+  return fail("INT 33h AX", static_cast<uint8_t>(r.ax));
+}
+
+// ---- Ports ---------------------------------------------------------------
+
+Service PcModel::in(uint16_t port, uint8_t& value) {
+  if (port != 0x3DA) {
+    char text[48];
+    std::snprintf(text, sizeof text, "in from port %03Xh is not modelled", port);
+    last_error = text;
+    value = 0xFF;
+    return Service::unsupported;
+  }
+  ++retrace_reads;
+  if (in_retrace) {
+    in_retrace = false;
+    ++retrace_waits;
+    value = 0x08;
+  } else {
+    in_retrace = true;  // the next read finds the retrace
+    value = 0x00;
+  }
+  return Service::done;
+}
+
+Service PcModel::out(uint16_t port, uint8_t value) {
+  if (port != 0x3D8) {
+    char text[56];
+    std::snprintf(text, sizeof text, "out %02Xh to port %03Xh is not modelled", value, port);
+    last_error = text;
+    return Service::unsupported;
+  }
+  port_3d8_writes.push_back(value);
+  return Service::done;
+}
+
+uint8_t PcModel::port_in(uint16_t port) {
+  uint8_t value = 0xFF;
+  if (in(port, value) != Service::done) port_unsupported = true;
+  return value;
+}
+
+void PcModel::port_out(uint16_t port, uint8_t value) {
+  if (out(port, value) != Service::done) port_unsupported = true;
+}
+
+}  // namespace pc

@@ -1,0 +1,196 @@
+// The scenario runner: a document packed with the built viewer, loaded into a
+// PC model with a command tail, and run under a script of keys and mouse
+// actions, natively or as the DOS executable under the emulator.
+#include "scenario.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+#include "../platform/native/native_run.h"
+#if HAVE_DOS_EMU
+#include "../platform/emu/dos_emu.h"
+#endif
+
+#ifndef VIEWER_BIN_PATH
+#define VIEWER_BIN_PATH "viewer.bin"
+#endif
+
+namespace scenario {
+
+namespace {
+
+// ---- Stand-in packer, while the packer library is not in the tree --------
+
+#if !__has_include("../tools/docpack/pack.cpp")
+#define SCENARIO_STANDIN_PACKER 1
+docpack::Image standin_build_image(const std::vector<uint8_t>& viewer_bin,
+                                   const std::vector<std::string>& lines,
+                                   const docpack::HeaderOptions& options,
+                                   const std::string& copy_name) {
+  static bool told = false;
+  if (!told) {
+    std::fprintf(stderr, "scenario: NOTE: no packer library yet; a minimal stand-in packs\n");
+    told = true;
+  }
+  docpack::Image image;
+  image.bytes = viewer_bin;
+  image.records_offset = static_cast<uint16_t>(kImageOffset + viewer_bin.size());
+  auto* im = reinterpret_cast<DocumentImage*>(image.bytes.data());
+  im->header.line_count = static_cast<uint16_t>(lines.size());
+  im->header.normal_attr = options.normal_attr;
+  im->header.status_attr = options.status_attr;
+  for (int i = 0; i < 3; ++i) {
+    im->header.colour_markers[i] = {options.marker_attr[i], options.marker_byte[i]};
+  }
+  const std::string& name = copy_name.empty() ? options.copy_name : copy_name;
+  for (int i = 0; i < 9; ++i) {
+    im->header.copy_name[i] = i < static_cast<int>(name.size()) ? name[i] : 0;
+  }
+  for (const std::string& line : lines) {
+    image.bytes.push_back(static_cast<uint8_t>(line.size()));
+    image.bytes.insert(image.bytes.end(), line.begin(), line.end());
+  }
+  return image;
+}
+#endif
+
+// ---- Files of a run ------------------------------------------------------
+
+// A fresh directory for one run's files, removed with its last owner.
+struct FreshDir {
+  std::filesystem::path path;
+  FreshDir() {
+    std::string pattern = (std::filesystem::temp_directory_path() / "scenario-XXXXXX").string();
+    if (!mkdtemp(pattern.data())) throw std::runtime_error("scenario: cannot make " + pattern);
+    path = pattern;
+  }
+  ~FreshDir() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
+}  // namespace
+
+// ---- The viewer and the image --------------------------------------------
+
+const std::vector<uint8_t>& viewer_bin() {
+  static const std::vector<uint8_t> bytes = [] {
+    std::ifstream in(VIEWER_BIN_PATH, std::ios::binary);
+    if (in) {
+      return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+    }
+    std::fprintf(stderr,
+                 "scenario: WARNING: %s is missing; the image holds the fixed part alone "
+                 "(no DOS code), which serves the native core only\n",
+                 VIEWER_BIN_PATH);
+    const auto* p = reinterpret_cast<const uint8_t*>(&kImageAtLoad);
+    return std::vector<uint8_t>(p, p + sizeof(DocumentImage));
+  }();
+  return bytes;
+}
+
+docpack::Image image_of(const Scenario& s) {
+#if SCENARIO_STANDIN_PACKER
+  return standin_build_image(viewer_bin(), s.document, s.header, s.copy_name);
+#else
+  return docpack::build_image(viewer_bin(), s.document, s.header, s.copy_name);
+#endif
+}
+
+std::vector<std::string> numbered_lines(int n) {
+  std::vector<std::string> lines;
+  for (int i = 0; i < n; ++i) lines.push_back("line " + std::to_string(i));
+  return lines;
+}
+
+std::vector<Target> targets() {
+#if HAVE_DOS_EMU
+  return {Target::native, Target::dos};
+#else
+  return {Target::native};
+#endif
+}
+
+const char* target_name(Target t) { return t == Target::native ? "native" : "dos"; }
+
+// ---- Running -------------------------------------------------------------
+
+Outcome run(const Scenario& s, Target target) {
+  Outcome out;
+  docpack::Image image = image_of(s);
+  out.records_offset = image.records_offset;
+  out.host = std::make_unique<pc::ScriptHost>(pc::parse_script(s.script));
+
+  pc::MachineConfig machine = s.machine;
+  if (machine.files_dir == ".") {
+    auto dir = std::make_shared<FreshDir>();
+    machine.files_dir = dir->path.string();
+    out.files_owner = dir;
+  }
+  out.files_dir = machine.files_dir;
+
+  out.pc = std::make_unique<pc::PcModel>(machine, out.host.get());
+  out.pc->load(image.bytes, s.tail);
+
+  if (target == Target::native) {
+    switch (native::run_viewer(*out.pc, image.records_offset)) {
+      case native::RunEnd::exited:
+        out.exited = true;
+        break;
+      case native::RunEnd::stopped:
+        out.stopped = true;
+        break;
+      case native::RunEnd::unsupported:
+      case native::RunEnd::returned:
+        out.unsupported = true;
+        break;
+    }
+  } else {
+#if HAVE_DOS_EMU
+    switch (emu::run_dos(*out.pc, docpack::make_mz(image), s.tail)) {
+      case emu::RunEnd::exited:
+        out.exited = true;
+        break;
+      case emu::RunEnd::stopped:
+        out.stopped = true;
+        break;
+      case emu::RunEnd::unsupported:
+        out.unsupported = true;
+        break;
+      case emu::RunEnd::fault:
+        out.fault = true;
+        break;
+    }
+#else
+    throw std::logic_error("scenario: the dos target is not built here");
+#endif
+  }
+  out.exit_code = out.pc->exit_code;
+  return out;
+}
+
+// ---- The outcome ---------------------------------------------------------
+
+const Variables& Outcome::vars() const {
+  return *reinterpret_cast<const Variables*>(pc->segment(pc::kProgramSegment) + kVariablesOffset);
+}
+
+bool Outcome::has_file(const std::string& name) const {
+  return std::filesystem::is_regular_file(std::filesystem::path(files_dir) / name);
+}
+
+std::string Outcome::file(const std::string& name) const {
+  std::ifstream in(std::filesystem::path(files_dir) / name, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace scenario
