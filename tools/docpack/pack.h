@@ -14,6 +14,12 @@
 
 namespace docpack {
 
+// Room kept free for the stack, below its top at 0xFFFE: the records end at
+// or before 0xFFFE - kStackReserve, so no push ever lands on a record.
+inline constexpr uint16_t kStackReserve = 0x400;
+// Bytes of the MZ file header in front of the image.
+inline constexpr uint16_t kMzHeaderSize = 64;
+
 // A refusal: one line naming the file, the line where there is one, and the limit.
 struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
@@ -40,7 +46,21 @@ std::vector<std::string> split_lines(const std::string& bytes);
 Image build_image(const std::vector<uint8_t>& viewer_bin, const std::vector<std::string>& lines,
                   const HeaderOptions& options, const std::string& copy_name);
 
+// The MZ executable: the 64-byte header, then the image.
 std::vector<uint8_t> make_mz(const Image& image);
+// The native build: the template with its image slot filled; throws PackError
+// when the slot is missing, too small or without its magic.
 std::vector<uint8_t> make_native(const std::vector<uint8_t>& native_template, const Image& image);
+
+// "" when name is a plain DOS file name of 1 to 9 characters, else the reason.
+std::string check_copy_name(const std::string& name);
+
+// Where the image slot section lies in an ELF64 file.
+struct SlotPlace {
+  size_t offset;  // file position of the section
+  size_t size;    // its size in bytes
+};
+// Finds the image slot section by name; throws PackError when it is missing or too small.
+SlotPlace find_image_slot(const std::vector<uint8_t>& elf);
 
 }  // namespace docpack
