@@ -3,7 +3,67 @@
 
 namespace viewer {
 
-CommandResult command_key(KeyCode key) { return {false, key}; }
-void lowercase_pattern(uint16_t field) { (void)field; }
+// Acts on the command keys (none in pause mode). Reports a search for a find
+// with a pattern, Repeat, F2 and F3; otherwise hands back the value that
+// handle_key dispatches as the key: the key itself (a small letter as its
+// capital), or what the help box, the copy or the printout hands back.
+CommandResult command_key(KeyCode key) {
+  Variables& v = vars();
+  if (v.pause_mode == 1) return {false, key};
+  uint8_t code = uint8_t(key);
+  if (key >> 8) {
+    if (uint8_t(code - 'a') <= 25) {
+      code = uint8_t(code & ~0x20);
+      key = KeyCode((key & 0xFF00) | code);
+    }
+    if (code == 'R') return {true, key};
+    if (code != 'F') return {false, key};
+    code = kKeyF7;
+  }
+  switch (code) {
+    case kKeyF1:
+      return {false, show_help()};
+    case kKeyAltF:
+      return {false, clone_to_disk()};
+    case kKeyAltH:
+      return {false, print_document()};
+    case kKeyF8:
+      return {true, key};
+    case kKeyF2:
+    case kKeyF3:
+      start_chapter_search(code == kKeyF2 ? 0x00 : 0xFF);
+      break;
+    case kKeyF7: {
+      // The find prompt over columns 34-53 of the status line, the pattern from column 40.
+      set_cursor(24, 34);
+      write_stdout(offset_of(image().find_prompt), kFindPromptSize);
+      restore_cursor_shape();
+      set_cursor(24, 40);
+      uint16_t field = offset_of(&v.find_field);
+      read_input_field(field);  // ESC ends the input as ENTER does
+      hide_cursor();
+      draw_status_line();
+      if (v.find_field.count == 0) return {false, 0x0720};  // an ordinary blank
+      lowercase_pattern(field);
+      break;
+    }
+    default:
+      return {false, key};
+  }
+  // The search set-up: from the line below the top line to the end, then the wrap.
+  v.search_to = header().line_count;
+  v.search_from = v.top_line;
+  v.wrap_to = v.top_line;
+  if (v.top_line != 0) v.wrap_allowed = 1;
+  return {true, key};
+}
+
+// The capitals A-Z among the field's first count characters to small letters, in place.
+void lowercase_pattern(uint16_t field) {
+  for (uint8_t i = byte_at(uint16_t(field + 1)); i != 0; --i) {
+    uint8_t& b = byte_at(uint16_t(field + 1 + i));
+    if (uint8_t(b - 'A') <= 25) b = uint8_t(b | 0x20);
+  }
+}
 
 }  // namespace viewer

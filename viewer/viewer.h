@@ -161,6 +161,13 @@ uint16_t write_all_lines(uint16_t handle);
 uint16_t clone_to_disk();
 uint16_t print_document();
 
+enum : uint16_t { kPrinterHandle = 4 };  // the standard printer, open from the start
+// Every line from line 0 to the handle, each followed by CR LF, counted in
+// next_line: with its tabs expanded (the copy, Alt-H) or as stored (/h). A
+// write that fails or writes short ends the run with the write error; a text
+// copy is then closed and removed first. Hands back the last write's count, 2.
+uint16_t write_lines(uint16_t handle, bool expand);
+
 // ---- Command-line switch and hard copy -----------------------------------
 
 void parse_switch();
