@@ -1,0 +1,180 @@
+// The machine interface of the DOS build: each operation is one real-mode
+// BIOS, DOS or mouse-driver call, a port access or a store into video
+// memory through ES. DS, ES and SS all hold the program segment; ES is
+// borrowed for a far store and given back at once.
+#include "../machine.h"
+
+// Linker-script symbols: byte 0 of the segment and the first byte behind the code.
+extern "C" uint8_t dos_segment_start[];
+extern "C" uint8_t dos_code_end[];
+
+// Some video BIOSes lose BP in their scroll and write services: keep it.
+#define INT10 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+
+// ---- The program segment -------------------------------------------------
+
+uint8_t* segment_base() { return dos_segment_start; }
+uint16_t records_offset() { return uint16_t(uintptr_t(dos_code_end)); }
+
+// ---- INT 10h: video BIOS -------------------------------------------------
+
+// 01h: CH start scan line, CL end scan line.
+void bios_set_cursor_shape(uint8_t start, uint8_t end) {
+  uint16_t ax = 0x0100;
+  asm volatile(INT10 : "+a"(ax) : "c"(uint16_t(start << 8 | end)) : "cc", "memory");
+}
+
+// 02h: BH page 0, DH row, DL column.
+void bios_set_cursor(uint8_t row, uint8_t col) {
+  uint16_t ax = 0x0200;
+  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(0)), "d"(uint16_t(row << 8 | col)) : "cc", "memory");
+}
+
+// 03h: BH page 0; CH/CL the shape, DH/DL the position come back.
+CursorInfo bios_read_cursor() {
+  uint16_t ax = 0x0300, cx, dx;
+  asm volatile(INT10 : "+a"(ax), "=c"(cx), "=d"(dx) : "b"(uint16_t(0)) : "cc", "memory");
+  return {uint8_t(dx >> 8), uint8_t(dx), uint8_t(cx >> 8), uint8_t(cx)};
+}
+
+// 06h: AL lines, BH attribute of the blanked rows, CH/CL top left, DH/DL bottom right.
+void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) {
+  uint16_t ax = uint16_t(0x0600 | lines);
+  asm volatile(INT10
+               : "+a"(ax)
+               : "b"(uint16_t(attr << 8)), "c"(uint16_t(top << 8 | left)),
+                 "d"(uint16_t(bottom << 8 | right))
+               : "cc", "memory");
+}
+
+// 09h: AL character, BH page 0, BL attribute, CX count 1.
+void bios_write_char_attr(uint8_t ch, uint8_t attr) {
+  uint16_t ax = uint16_t(0x0900 | ch);
+  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(attr)), "c"(uint16_t(1)) : "cc", "memory");
+}
+
+// 0Ah: AL character, BH page 0, CX count 1.
+void bios_write_char(uint8_t ch) {
+  uint16_t ax = uint16_t(0x0A00 | ch);
+  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(0)), "c"(uint16_t(1)) : "cc", "memory");
+}
+
+// 0Bh: BH 0 (border and background), BL colour.
+void bios_set_border(uint8_t colour) {
+  uint16_t ax = 0x0B00;
+  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(colour)) : "cc", "memory");
+}
+
+// 12h: BL 10h asks for EGA information; BX comes back (CX too, unread).
+uint16_t bios_ega_info(uint16_t bx) {
+  uint16_t ax = 0x1200, cx;
+  asm volatile(INT10 : "+a"(ax), "+b"(bx), "=c"(cx) : : "cc", "memory");
+  return bx;
+}
+
+// INT 11h: the equipment word in AX.
+uint16_t bios_equipment() {
+  uint16_t ax;
+  asm volatile("int $0x11" : "=a"(ax) : : "cc", "memory");
+  return ax;
+}
+
+// ---- INT 21h: DOS --------------------------------------------------------
+
+// 02h: DL character.
+void dos_put_char(uint8_t ch) {
+  uint16_t ax = 0x0200;
+  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t(ch)) : "cc", "memory");
+}
+
+// 07h, 08h and 0Bh: the answer in AL.
+static uint8_t dos_al(uint16_t ax) {
+  asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+  return uint8_t(ax);
+}
+uint8_t dos_read_char_direct() { return dos_al(0x0700); }
+uint8_t dos_read_char() { return dos_al(0x0800); }
+uint8_t dos_input_status() { return dos_al(0x0B00); }
+
+// The handle calls: BX, CX and DS:DX in, AX and the carry out.
+static DosResult dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+  uint8_t carry;
+  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+  return {ax, carry};
+}
+
+// 3Ch: CX attribute, DS:DX name.
+DosResult dos_create(uint16_t name, uint16_t attr) { return dos_call(0x3C00, 0, attr, name); }
+// 3Eh: BX handle.
+DosResult dos_close(uint16_t handle) { return dos_call(0x3E00, handle, 0, 0); }
+// 40h: BX handle, CX count, DS:DX buffer.
+DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
+  return dos_call(0x4000, handle, count, buffer);
+}
+// 41h: DS:DX name.
+DosResult dos_delete(uint16_t name) { return dos_call(0x4100, 0, 0, name); }
+
+// 4Ch: AL exit code; does not come back.
+void dos_exit(uint8_t code) {
+  asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");
+  __builtin_unreachable();
+}
+
+// ---- INT 33h: mouse driver -----------------------------------------------
+
+// 00h: AX 0xFFFF with a driver, BX the number of buttons (unread).
+uint16_t mouse_reset() {
+  uint16_t ax = 0, bx;
+  asm volatile("int $0x33" : "+a"(ax), "=b"(bx) : : "cc", "memory");
+  return ax;
+}
+
+// 05h: BX button in; AX status, BX presses, CX/DX position of the last press (unread).
+MouseButtons mouse_button_press(uint16_t button) {
+  uint16_t ax = 5, cx, dx;
+  asm volatile("int $0x33" : "+a"(ax), "+b"(button), "=c"(cx), "=d"(dx) : : "cc", "memory");
+  return {ax, button};
+}
+
+// 0Bh: CX horizontal, DX vertical counts.
+MouseMotion mouse_motion() {
+  uint16_t ax = 0x0B, cx, dx;
+  asm volatile("int $0x33" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
+  return {int16_t(cx), int16_t(dx)};
+}
+
+// ---- Ports and video memory ----------------------------------------------
+
+uint8_t port_in(uint16_t port) {
+  uint8_t value;
+  asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
+  return value;
+}
+
+void port_out(uint16_t port, uint8_t value) {
+  asm volatile("outb %0, %1" : : "a"(value), "d"(port));
+}
+
+// One cell (character, then attribute) at segment:offset.
+void video_store_cell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %2, %%es:(%%di)\n\tpopw %%es"
+               :
+               : "D"(offset), "r"(segment), "r"(uint16_t(attr << 8 | ch))
+               : "memory");
+}
+
+void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
+  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %2, %%es:(%%di)\n\tpopw %%es"
+               :
+               : "D"(offset), "r"(segment), "q"(value)
+               : "memory");
+}
+
+// `cells` copies of one cell from segment:offset on.
+void video_fill(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
+  asm volatile("pushw %%es\n\tmovw %2, %%es\n\trep stosw\n\tpopw %%es"
+               : "+D"(offset), "+c"(cells)
+               : "r"(segment), "a"(uint16_t(attr << 8 | ch))
+               : "memory");
+}
