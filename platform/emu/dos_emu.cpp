@@ -1,0 +1,256 @@
+// The DOS executable under Unicorn: real mode over the PC model's own
+// megabyte, every INT 10h, 11h, 21h and 33h and every IN and OUT handed to
+// the model's handlers. Anything else the program does that a PC model would
+// have to guess at (another interrupt, an invalid instruction, a memory
+// access past the megabyte) ends the run as a fault, named in last_error.
+#include "dos_emu.h"
+
+#include <unicorn/unicorn.h>
+
+#include <cstdio>
+#include <exception>
+
+namespace emu {
+
+namespace {
+
+// ---- The MZ header -------------------------------------------------------
+
+struct MzHeader {
+  uint32_t header_bytes;  // paragraphs of header times 16
+  uint32_t load_bytes;    // header and image, as the page counts say
+  uint16_t relocations;
+  uint16_t ss, sp, ip, cs;  // SS and CS relative to the load segment
+};
+
+uint16_t word_at(const std::vector<uint8_t>& b, size_t at) {
+  return uint16_t(b[at] | b[at + 1] << 8);
+}
+
+// Reads the header; an empty string means it is sound.
+std::string parse_mz(const std::vector<uint8_t>& exe, MzHeader& h) {
+  if (exe.size() < 28) return "not an MZ executable: only " + std::to_string(exe.size()) + " bytes";
+  if (exe[0] != 'M' || exe[1] != 'Z') return "not an MZ executable: no MZ signature";
+  uint16_t last = word_at(exe, 2), pages = word_at(exe, 4);
+  h.relocations = word_at(exe, 6);
+  h.header_bytes = uint32_t(word_at(exe, 8)) * 16;
+  h.ss = word_at(exe, 14);
+  h.sp = word_at(exe, 16);
+  h.ip = word_at(exe, 20);
+  h.cs = word_at(exe, 22);
+  if (pages == 0 || last >= 512) return "MZ header: bad page counts";
+  h.load_bytes = uint32_t(pages) * 512 - (last ? 512 - last : 0);
+  if (h.load_bytes > exe.size())
+    return "MZ header: " + std::to_string(h.load_bytes) + " bytes to load, the file has " +
+           std::to_string(exe.size());
+  if (h.header_bytes < 28 || h.header_bytes > h.load_bytes) return "MZ header: bad header size";
+  if (h.relocations != 0) return "MZ header: relocations are not supported";
+  return "";
+}
+
+// ---- One run -------------------------------------------------------------
+
+enum : uint32_t { kMemoryBytes = 0x100000 };
+// Translated blocks a run may execute before it counts as hanging: far more
+// than any run of the viewer needs, and a sure end to a loop that never ends.
+constexpr long kBlockBudget = 200'000'000;
+
+struct Run {
+  pc::PcModel& model;
+  bool ended = false;  // a hook decided how the run ends
+  RunEnd end = RunEnd::fault;
+  long blocks = 0;
+};
+
+Run& run_of(void* user) { return *static_cast<Run*>(user); }
+
+uint16_t reg16(uc_engine* uc, int reg) {
+  uint16_t v = 0;
+  uc_reg_read(uc, reg, &v);
+  return v;
+}
+
+void put16(uc_engine* uc, int reg, uint16_t v) { uc_reg_write(uc, reg, &v); }
+
+// Where the program stands, as "CS:IP".
+std::string where(uc_engine* uc) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X:%04X", reg16(uc, UC_X86_REG_CS), reg16(uc, UC_X86_REG_IP));
+  return text;
+}
+
+void finish(uc_engine* uc, Run& run, RunEnd end) {
+  if (!run.ended) {
+    run.ended = true;
+    run.end = end;
+  }
+  uc_emu_stop(uc);
+}
+
+void fault(uc_engine* uc, Run& run, const std::string& what) {
+  if (!run.ended) run.model.last_error = what;
+  finish(uc, run, RunEnd::fault);
+}
+
+// The outcome of a service: done goes on, the rest end the run.
+void after_service(uc_engine* uc, Run& run, pc::Service s) {
+  switch (s) {
+    case pc::Service::done:
+      return;
+    case pc::Service::exited:
+      return finish(uc, run, RunEnd::exited);
+    case pc::Service::stopped:
+      return finish(uc, run, RunEnd::stopped);
+    case pc::Service::unsupported:
+      return finish(uc, run, RunEnd::unsupported);
+  }
+}
+
+// INT n: the registers to the model's handler and its answer back, the
+// carry straight into FLAGS (the hook stands in for the whole interrupt).
+void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
+  Run& run = run_of(user);
+  if (intno != 0x10 && intno != 0x11 && intno != 0x21 && intno != 0x33) {
+    char text[64];
+    std::snprintf(text, sizeof text, "interrupt %02Xh, which the PC model does not serve, at ",
+                  intno);
+    return fault(uc, run, text + where(uc));
+  }
+  pc::Regs r;
+  r.ax = reg16(uc, UC_X86_REG_AX);
+  r.bx = reg16(uc, UC_X86_REG_BX);
+  r.cx = reg16(uc, UC_X86_REG_CX);
+  r.dx = reg16(uc, UC_X86_REG_DX);
+  r.si = reg16(uc, UC_X86_REG_SI);
+  r.di = reg16(uc, UC_X86_REG_DI);
+  r.ds = reg16(uc, UC_X86_REG_DS);
+  r.es = reg16(uc, UC_X86_REG_ES);
+  uint32_t flags = 0;
+  uc_reg_read(uc, UC_X86_REG_EFLAGS, &flags);
+  r.carry = flags & 1;
+  const pc::Regs before = r;
+  pc::Service s = run.model.interrupt(uint8_t(intno), r);
+  put16(uc, UC_X86_REG_AX, r.ax);
+  put16(uc, UC_X86_REG_BX, r.bx);
+  put16(uc, UC_X86_REG_CX, r.cx);
+  put16(uc, UC_X86_REG_DX, r.dx);
+  put16(uc, UC_X86_REG_SI, r.si);
+  put16(uc, UC_X86_REG_DI, r.di);
+  if (r.ds != before.ds) put16(uc, UC_X86_REG_DS, r.ds);
+  if (r.es != before.es) put16(uc, UC_X86_REG_ES, r.es);
+  flags = r.carry ? (flags | 1) : (flags & ~1u);
+  uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+  after_service(uc, run, s);
+}
+
+uint32_t on_in(uc_engine* uc, uint32_t port, int size, void* user) {
+  Run& run = run_of(user);
+  if (size != 1) {
+    fault(uc, run, "IN of " + std::to_string(size) + " bytes from port " + std::to_string(port));
+    return 0xFFFFFFFF;
+  }
+  uint8_t value = 0xFF;
+  after_service(uc, run, run.model.in(uint16_t(port), value));
+  return value;
+}
+
+void on_out(uc_engine* uc, uint32_t port, int size, uint32_t value, void* user) {
+  Run& run = run_of(user);
+  if (size != 1)
+    return fault(uc, run,
+                 "OUT of " + std::to_string(size) + " bytes to port " + std::to_string(port));
+  after_service(uc, run, run.model.out(uint16_t(port), uint8_t(value)));
+}
+
+bool on_bad_memory(uc_engine* uc, uc_mem_type, uint64_t address, int size, int64_t, void* user) {
+  char text[96];
+  std::snprintf(text, sizeof text, "memory access of %d bytes at %06llX, outside the megabyte, at ",
+                size, static_cast<unsigned long long>(address));
+  fault(uc, run_of(user), text + where(uc));
+  return false;
+}
+
+bool on_bad_instruction(uc_engine* uc, void* user) {
+  fault(uc, run_of(user), "invalid instruction at " + where(uc));
+  return false;
+}
+
+void on_block(uc_engine* uc, uint64_t, uint32_t, void* user) {
+  Run& run = run_of(user);
+  if (++run.blocks > kBlockBudget)
+    fault(uc, run, "no end after " + std::to_string(kBlockBudget) + " blocks, at " + where(uc));
+}
+
+// Owns the engine for the length of a run.
+struct Engine {
+  uc_engine* uc = nullptr;
+  ~Engine() {
+    if (uc) uc_close(uc);
+  }
+};
+
+RunEnd refuse(pc::PcModel& model, const std::string& what) {
+  model.last_error = what;
+  std::fprintf(stderr, "dos_emu: %s\n", what.c_str());
+  return RunEnd::fault;
+}
+
+}  // namespace
+
+// ---- The run -------------------------------------------------------------
+
+RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::string& tail) {
+  MzHeader h;
+  std::string bad = parse_mz(exe, h);
+  if (!bad.empty()) return refuse(model, bad);
+  if (model.memory.size() < kMemoryBytes) return refuse(model, "the PC model has no megabyte");
+  try {
+    model.load(std::vector<uint8_t>(exe.begin() + h.header_bytes, exe.begin() + h.load_bytes),
+               tail);
+  } catch (const std::exception& e) {
+    return refuse(model, std::string("cannot load the executable: ") + e.what());
+  }
+
+  Engine e;
+  uc_err err = uc_open(UC_ARCH_X86, UC_MODE_16, &e.uc);
+  if (err != UC_ERR_OK) return refuse(model, std::string("unicorn: ") + uc_strerror(err));
+  err = uc_mem_map_ptr(e.uc, 0, kMemoryBytes, UC_PROT_ALL, model.memory.data());
+  if (err != UC_ERR_OK) return refuse(model, std::string("unicorn: ") + uc_strerror(err));
+
+  Run run{model};
+  uc_hook hooks[6];
+  uc_hook_add(e.uc, &hooks[0], UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &run, 1, 0);
+  uc_hook_add(e.uc, &hooks[1], UC_HOOK_INSN, reinterpret_cast<void*>(on_in), &run, 1, 0,
+              UC_X86_INS_IN);
+  uc_hook_add(e.uc, &hooks[2], UC_HOOK_INSN, reinterpret_cast<void*>(on_out), &run, 1, 0,
+              UC_X86_INS_OUT);
+  uc_hook_add(e.uc, &hooks[3], UC_HOOK_MEM_INVALID, reinterpret_cast<void*>(on_bad_memory), &run, 1,
+              0);
+  uc_hook_add(e.uc, &hooks[4], UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_bad_instruction),
+              &run, 1, 0);
+  uc_hook_add(e.uc, &hooks[5], UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &run, 1, 0);
+
+  // DOS's load: the image 16 paragraphs above the prefix, CS and SS from the
+  // header relative to it, DS and ES on the prefix.
+  const uint16_t load = pc::kProgramSegment + 0x10;
+  const uint16_t cs = uint16_t(load + h.cs), ss = uint16_t(load + h.ss);
+  put16(e.uc, UC_X86_REG_CS, cs);
+  put16(e.uc, UC_X86_REG_SS, ss);
+  put16(e.uc, UC_X86_REG_DS, pc::kProgramSegment);
+  put16(e.uc, UC_X86_REG_ES, pc::kProgramSegment);
+  uint32_t esp = h.sp;
+  uc_reg_write(e.uc, UC_X86_REG_ESP, &esp);
+
+  err = uc_emu_start(e.uc, uint64_t(cs) * 16 + h.ip, 0xFFFFFFFF, 0, 0);
+  if (!run.ended) {
+    model.last_error = err != UC_ERR_OK
+                           ? std::string("unicorn: ") + uc_strerror(err) + " at " + where(e.uc)
+                           : "the program stopped without an end at " + where(e.uc);
+    run.ended = true;
+    run.end = RunEnd::fault;
+  }
+  if (run.end == RunEnd::fault) std::fprintf(stderr, "dos_emu: %s\n", model.last_error.c_str());
+  return run.end;
+}
+
+}  // namespace emu
