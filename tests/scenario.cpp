@@ -25,41 +25,6 @@ namespace scenario {
 
 namespace {
 
-// ---- Stand-in packer, while the packer library is not in the tree --------
-
-#if !__has_include("../tools/docpack/pack.cpp")
-#define SCENARIO_STANDIN_PACKER 1
-docpack::Image standin_build_image(const std::vector<uint8_t>& viewer_bin,
-                                   const std::vector<std::string>& lines,
-                                   const docpack::HeaderOptions& options,
-                                   const std::string& copy_name) {
-  static bool told = false;
-  if (!told) {
-    std::fprintf(stderr, "scenario: NOTE: no packer library yet; a minimal stand-in packs\n");
-    told = true;
-  }
-  docpack::Image image;
-  image.bytes = viewer_bin;
-  image.records_offset = static_cast<uint16_t>(kImageOffset + viewer_bin.size());
-  auto* im = reinterpret_cast<DocumentImage*>(image.bytes.data());
-  im->header.line_count = static_cast<uint16_t>(lines.size());
-  im->header.normal_attr = options.normal_attr;
-  im->header.status_attr = options.status_attr;
-  for (int i = 0; i < 3; ++i) {
-    im->header.colour_markers[i] = {options.marker_attr[i], options.marker_byte[i]};
-  }
-  const std::string& name = copy_name.empty() ? options.copy_name : copy_name;
-  for (int i = 0; i < 9; ++i) {
-    im->header.copy_name[i] = i < static_cast<int>(name.size()) ? name[i] : 0;
-  }
-  for (const std::string& line : lines) {
-    image.bytes.push_back(static_cast<uint8_t>(line.size()));
-    image.bytes.insert(image.bytes.end(), line.begin(), line.end());
-  }
-  return image;
-}
-#endif
-
 // ---- Files of a run ------------------------------------------------------
 
 // A fresh directory for one run's files, removed with its last owner.
@@ -97,11 +62,7 @@ const std::vector<uint8_t>& viewer_bin() {
 }
 
 docpack::Image image_of(const Scenario& s) {
-#if SCENARIO_STANDIN_PACKER
-  return standin_build_image(viewer_bin(), s.document, s.header, s.copy_name);
-#else
   return docpack::build_image(viewer_bin(), s.document, s.header, s.copy_name);
-#endif
 }
 
 std::vector<std::string> numbered_lines(int n) {
