@@ -103,11 +103,14 @@ class OutputHost {
 };
 
 // Injectable failures of the file and printer services.
+// Injectable failures of the file and printer services. Writes to file and
+// printer handles share one count, from 0. A failed write reports AX 5
+// (access denied) on a file and 0x1D (write fault) on the printer.
 struct Faults {
-  bool create_refused = false;  // 3Ch fails with access denied
+  bool create_refused = false;  // 3Ch fails with access denied (AX 5)
   int write_fails_at = -1;      // the n-th write (0-based) to a file or printer handle fails
-  int write_short_at = -1;      // the n-th such write writes fewer bytes than asked
-  bool close_fails = false;     // 3Eh on a file handle fails
+  int write_short_at = -1;      // the n-th such write lands its first CX/2 bytes, AX = CX/2
+  bool close_fails = false;     // 3Eh on a file handle fails (AX 6); the data has landed
   bool printer_fails = false;   // every write to handle 4 fails
 };
 
