@@ -51,15 +51,11 @@ std::string parse_mz(const std::vector<uint8_t>& exe, MzHeader& h) {
 // ---- One run -------------------------------------------------------------
 
 enum : uint32_t { kMemoryBytes = 0x100000 };
-// Translated blocks a run may execute before it counts as hanging: far more
-// than any run of the viewer needs, and a sure end to a loop that never ends.
-constexpr long kBlockBudget = 200'000'000;
-
 struct Run {
   pc::PcModel& model;
   bool ended = false;  // a hook decided how the run ends
   RunEnd end = RunEnd::fault;
-  long blocks = 0;
+  long budget;  // blocks left before the run counts as hanging
 };
 
 Run& run_of(void* user) { return *static_cast<Run*>(user); }
@@ -110,6 +106,10 @@ void after_service(uc_engine* uc, Run& run, pc::Service s) {
 // carry straight into FLAGS (the hook stands in for the whole interrupt).
 void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   Run& run = run_of(user);
+  if (run.ended) {  // a port hook ended it and the block ran on
+    uc_emu_stop(uc);
+    return;
+  }
   if (intno != 0x10 && intno != 0x11 && intno != 0x21 && intno != 0x33) {
     char text[64];
     std::snprintf(text, sizeof text, "interrupt %02Xh, which the PC model does not serve, at ",
@@ -143,8 +143,11 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   after_service(uc, run, s);
 }
 
+// A stop asked for in a port hook takes effect at the end of the block: the
+// instructions behind it still run, but no service reaches the model.
 uint32_t on_in(uc_engine* uc, uint32_t port, int size, void* user) {
   Run& run = run_of(user);
+  if (run.ended) return 0xFF;
   if (size != 1) {
     fault(uc, run, "IN of " + std::to_string(size) + " bytes from port " + std::to_string(port));
     return 0xFFFFFFFF;
@@ -156,6 +159,7 @@ uint32_t on_in(uc_engine* uc, uint32_t port, int size, void* user) {
 
 void on_out(uc_engine* uc, uint32_t port, int size, uint32_t value, void* user) {
   Run& run = run_of(user);
+  if (run.ended) return;
   if (size != 1)
     return fault(uc, run,
                  "OUT of " + std::to_string(size) + " bytes to port " + std::to_string(port));
@@ -177,8 +181,7 @@ bool on_bad_instruction(uc_engine* uc, void* user) {
 
 void on_block(uc_engine* uc, uint64_t, uint32_t, void* user) {
   Run& run = run_of(user);
-  if (++run.blocks > kBlockBudget)
-    fault(uc, run, "no end after " + std::to_string(kBlockBudget) + " blocks, at " + where(uc));
+  if (--run.budget < 0) fault(uc, run, "no end within the block budget, at " + where(uc));
 }
 
 // Owns the engine for the length of a run.
@@ -199,8 +202,9 @@ RunEnd refuse(pc::PcModel& model, const std::string& what) {
 
 // ---- The run -------------------------------------------------------------
 
-RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::string& tail) {
-  MzHeader h;
+RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::string& tail,
+               long block_budget) {
+  MzHeader h{};
   std::string bad = parse_mz(exe, h);
   if (!bad.empty()) return refuse(model, bad);
   if (model.memory.size() < kMemoryBytes) return refuse(model, "the PC model has no megabyte");
@@ -217,7 +221,7 @@ RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::s
   err = uc_mem_map_ptr(e.uc, 0, kMemoryBytes, UC_PROT_ALL, model.memory.data());
   if (err != UC_ERR_OK) return refuse(model, std::string("unicorn: ") + uc_strerror(err));
 
-  Run run{model};
+  Run run{model, false, RunEnd::fault, block_budget};
   uc_hook hooks[6];
   uc_hook_add(e.uc, &hooks[0], UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &run, 1, 0);
   uc_hook_add(e.uc, &hooks[1], UC_HOOK_INSN, reinterpret_cast<void*>(on_in), &run, 1, 0,
