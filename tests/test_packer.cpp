@@ -1,0 +1,546 @@
+// The packer: its refusals (the command, end to end), line splitting, the
+// header options, the MZ header, the native slot, and the image limits.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../platform/native/image_slot.h"
+#include "../tools/docpack/pack.h"
+#include "../viewer/image.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// ---- Helpers ------------------------------------------------------------
+
+const std::string kBuild = BUILD_DIR;
+const std::string kDocpack = kBuild + "/bin/docpack";
+
+std::string read_text(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<uint8_t> read_bytes(const fs::path& path) {
+  std::string s = read_text(path);
+  return {s.begin(), s.end()};
+}
+
+void write_text(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// The DOS viewer of this build, or the image's fixed part alone when it is missing.
+std::vector<uint8_t> viewer_bin() {
+  std::vector<uint8_t> bin = read_bytes(kBuild + "/dos/viewer.bin");
+  if (!bin.empty()) return bin;
+  const auto* p = reinterpret_cast<const uint8_t*>(&kImageAtLoad);
+  return {p, p + sizeof(DocumentImage)};
+}
+
+// True when the packer was built with a native template (it then writes NAME too).
+bool packer_writes_native() { return fs::exists(kBuild + "/bin/viewer-native"); }
+
+// A fresh directory for one test, removed at the end.
+struct TempDir {
+  fs::path path;
+  TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "packer-XXXXXX").string();
+    path = mkdtemp(pattern.data());
+  }
+  ~TempDir() { fs::remove_all(path); }
+};
+
+// The outcome of one run of the command.
+struct PackRun {
+  int exit_code;    // the command's exit code
+  std::string err;  // what it wrote on standard error
+};
+
+// Runs docpack with the arguments (already quoted as the shell needs).
+PackRun docpack(const std::string& args, const fs::path& dir) {
+  const fs::path err = dir / "stderr.txt";
+  std::string command = "'" + kDocpack + "' " + args + " 2>'" + err.string() + "' >/dev/null";
+  int status = std::system(command.c_str());
+  PackRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(err)};
+  fs::remove(err);
+  return r;
+}
+
+// Every file in a directory, by name, with its bytes.
+std::map<std::string, std::string> snapshot(const fs::path& dir) {
+  std::map<std::string, std::string> files;
+  for (const auto& entry : fs::directory_iterator(dir))
+    files[entry.path().filename().string()] =
+        entry.is_regular_file() ? read_text(entry.path()) : "<not a file>";
+  return files;
+}
+
+// A 16-bit value low byte first.
+uint16_t le16(const std::vector<uint8_t>& b, size_t at) { return b[at] | (b[at + 1] << 8); }
+
+// ---- Refusals of the command --------------------------------------------
+
+struct RefusalCase {
+  const char* what;          // the broken limit, for the test's output
+  std::string document;      // its bytes; "<missing>": no such file; "<dir>": a directory
+  std::string args;          // options after "DOCUMENT NAME -o DIR"
+  std::string message;       // a fragment the error line must hold
+  bool names_document;       // the line starts with the document's path
+  std::string name = "DOC";  // NAME
+};
+
+std::string lines_of(int count, const std::string& line) {
+  std::string s;
+  for (int i = 0; i < count; ++i) s += line + "\n";
+  return s;
+}
+
+TEST(PackerRefusals, EveryRefusalIsOneLineExitOneAndTouchesNoFile) {
+  const std::vector<RefusalCase> cases = {
+      {"no lines", "", "", "no lines", true},
+      {"32768 lines", lines_of(32768, "a"), "", "32768 lines, more than 32767", true},
+      {"a line of 255 bytes", "ok\n" + std::string(255, 'x') + "\n", "", "line 2: 255 bytes", true},
+      {"17 tabs", "a\nb\n" + std::string(17, '\t') + "\n", "", "line 3: 136 bytes with its tabs",
+       true},
+      {"129 bytes once expanded", std::string(15, '\t') + std::string(9, 'x'), "",
+       "line 1: 129 bytes", true},
+      {"records past the stack", lines_of(600, std::string(120, 'y')), "", "past 0xFBFE", true},
+      {"copy name with a drive", "a\n", "--copy-name A:X.TXT", "not a plain DOS file name", false},
+      {"copy name with a directory", "a\n", "--copy-name 'D\\X.TXT'", "not a plain DOS file name",
+       false},
+      {"copy name with a slash", "a\n", "--copy-name D/X.TXT", "not a plain DOS file name", false},
+      {"copy name of 10 characters", "a\n", "--copy-name ABCDEF.TXT", "1 to 9 characters", false},
+      {"copy name with two dots", "a\n", "--copy-name A.B.C", "more than one dot", false},
+      {"copy name too long by default", "a\n", "", "must be 1 to 9 characters", false,
+       "LONGERNAME"},
+      {"copy name that is a device", "a\n", "--copy-name PRN", "DOS device", false},
+      {"unreadable document", "<missing>", "", "cannot read", true},
+      {"document that is a directory", "<dir>", "", "cannot read", true},
+      {"attribute past 255", "a\n", "--normal-attr 0x100", "--normal-attr: bad value \"0x100\"",
+       false},
+      {"attribute not a number", "a\n", "--status-attr blue", "--status-attr: bad value", false},
+      {"marker without its byte", "a\n", "--marker1 0x20", "--marker1: bad value", false},
+      {"marker byte past 255", "a\n", "--marker3 7:256", "--marker3: bad value", false},
+      {"option without its value", "a\n", "--copy-name", "--copy-name: needs a value", false},
+      {"unknown option", "a\n", "--colour 3", "unknown option \"--colour\"", false},
+      {"NAME with a directory", "a\n", "", "without a directory", false, "sub/DOC"},
+  };
+  for (const RefusalCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    const fs::path doc = dir.path / "doc.txt";
+    if (c.document == "<dir>")
+      fs::create_directory(doc);
+    else if (c.document != "<missing>")
+      write_text(doc, c.document);
+    // A build from before stands in the directory: it must stay as it was.
+    write_text(dir.path / "DOC.EXE", "an earlier build");
+    const auto before = snapshot(dir.path);
+
+    PackRun r = docpack(
+        "'" + doc.string() + "' " + c.name + " -o '" + dir.path.string() + "' " + c.args, dir.path);
+
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.err.rfind(c.names_document ? "docpack: " + doc.string() + ": " : "docpack: ", 0),
+              0u)
+        << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(snapshot(dir.path), before);
+  }
+}
+
+TEST(PackerRefusals, AnOutputDirectoryThatIsNoDirectory) {
+  TempDir dir;
+  write_text(dir.path / "doc.txt", "a\n");
+  const auto before = snapshot(dir.path);
+  PackRun r = docpack(
+      "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + (dir.path / "nowhere").string() + "'",
+      dir.path);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("nowhere: not a directory"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path), before);
+}
+
+TEST(PackerRefusals, AFailedSecondOutputLeavesTheFirstUnchanged) {
+  if (!packer_writes_native()) GTEST_SKIP() << "this packer writes the DOS build only";
+  TempDir dir;
+  write_text(dir.path / "doc.txt", "a line\n");
+  write_text(dir.path / "DOC.EXE", "an earlier build");
+  fs::create_directory(dir.path / "DOC");  // the native build cannot take this name
+  const auto before = snapshot(dir.path);
+  PackRun r = docpack(
+      "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "'", dir.path);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(r.err.find("DOC"), std::string::npos) << r.err;
+  EXPECT_EQ(snapshot(dir.path), before);
+}
+
+// ---- Builds written by the command --------------------------------------
+
+TEST(PackerCommand, WritesTheBuildsWithTheirModesAndReplacesEarlierOnes) {
+  TempDir dir;
+  write_text(dir.path / "doc.txt", "one\ntwo\n");
+  write_text(dir.path / "DOC01.EXE", "an earlier build");
+  PackRun r = docpack(
+      "'" + (dir.path / "doc.txt").string() + "' DOC01 -o '" + dir.path.string() + "'", dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  std::set<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
+  std::set<std::string> expected = {"doc.txt", "DOC01.EXE"};
+  if (packer_writes_native()) expected.insert("DOC01");
+  EXPECT_EQ(names, expected);  // no temporary file left behind
+  std::vector<uint8_t> exe = read_bytes(dir.path / "DOC01.EXE");
+  ASSERT_GT(exe.size(), 64u);
+  EXPECT_EQ(exe[0], 'M');
+  if (packer_writes_native()) {
+    auto perms = fs::status(dir.path / "DOC01").permissions();
+    EXPECT_EQ(perms & fs::perms::all, static_cast<fs::perms>(0755));
+  }
+}
+
+TEST(PackerCommand, SplitsLinesAndKeepsEveryOtherByte) {
+  TempDir dir;
+  const std::string doc = std::string("a\r\nb\n\n\tt\0\xFF\xE0\r", 12) + "\nlast";
+  write_text(dir.path / "doc.txt", doc);
+  PackRun r = docpack(
+      "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "'", dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<uint8_t> exe = read_bytes(dir.path / "DOC.EXE");
+  const size_t records = 64 + viewer_bin().size();
+  EXPECT_EQ(le16(exe, 0x103 - 0xC0), 5);
+  const std::string expected = std::string(
+      "\x01"
+      "a"
+      "\x01"
+      "b"
+      "\x00"
+      "\x05\tt\0\xFF\xE0"
+      "\x04last",
+      16);
+  EXPECT_EQ(std::string(exe.begin() + records, exe.end()), expected);
+}
+
+TEST(PackerCommand, HeaderOptionsLandAtTheirOffsets) {
+  struct Case {
+    std::string args;             // header options
+    std::vector<uint8_t> header;  // bytes 0x105 to 0x10C
+    std::string copy_name;        // 0x11F, 9 bytes, NUL-padded
+  };
+  const std::vector<Case> cases = {
+      {"", {0x1F, 0x4E, 0x20, 0xE0, 0x50, 0xE1, 0x07, 0xE2}, std::string("DOC.TXT\0\0", 9)},
+      {"--normal-attr 0x17 --status-attr=112 --marker1 0x21:0xF0 --marker2 1:2 "
+       "--marker3 0X0F:0xfe --copy-name read.me",
+       {0x17, 0x70, 0x21, 0xF0, 0x01, 0x02, 0x0F, 0xFE},
+       std::string("read.me\0\0", 9)},
+      {"--copy-name A_B-1~!.X", {0x1F, 0x4E, 0x20, 0xE0, 0x50, 0xE1, 0x07, 0xE2}, "A_B-1~!.X"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args);
+    TempDir dir;
+    write_text(dir.path / "doc.txt", "x\ny\nz\n");
+    PackRun r = docpack(
+        "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "' " + c.args,
+        dir.path);
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    std::vector<uint8_t> exe = read_bytes(dir.path / "DOC.EXE");
+    auto at = [&](int offset) { return exe[offset - 0xC0]; };
+    EXPECT_EQ(le16(exe, 0x103 - 0xC0), 3);
+    for (int i = 0; i < 8; ++i) EXPECT_EQ(at(0x105 + i), c.header[i]) << "offset " << 0x105 + i;
+    EXPECT_EQ(std::string(exe.begin() + 0x11F - 0xC0, exe.begin() + 0x128 - 0xC0), c.copy_name);
+    EXPECT_EQ(at(0x128), 0);
+  }
+}
+
+TEST(PackerCommand, HelpNamesEveryOption) {
+  TempDir dir;
+  const fs::path out = dir.path / "help.txt";
+  int status = std::system(("'" + kDocpack + "' --help >'" + out.string() + "'").c_str());
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string help = read_text(out);
+  for (const char* option : {"-o", "--normal-attr", "--status-attr", "--marker1", "--marker2",
+                             "--marker3", "--copy-name"})
+    EXPECT_NE(help.find(option), std::string::npos) << option;
+}
+
+// ---- Lines --------------------------------------------------------------
+
+TEST(SplitLines, LineEndsAndBytes) {
+  struct Case {
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"", {}},
+      {"a\nb\n", {"a", "b"}},
+      {"a\r\nb\r\n", {"a", "b"}},
+      {"a\nb", {"a", "b"}},  // a last line without an end
+      {"\n", {""}},          // one empty line
+      {"\n\n", {"", ""}},
+      {"a\r", {"a\r"}},  // CR alone is a byte of the line
+      {"a\r\r\n", {"a\r"}},
+      {"x\ry\n", {"x\ry"}},
+      {std::string("\0\xFF\t\xE0\n", 5), {std::string("\0\xFF\t\xE0", 4)}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(docpack::split_lines(c.bytes), c.lines) << c.bytes;
+}
+
+// ---- The image ----------------------------------------------------------
+
+TEST(BuildImage, FillsTheHeaderAndAppendsTheRecords) {
+  const std::vector<uint8_t> bin = viewer_bin();
+  docpack::HeaderOptions options;
+  options.normal_attr = 0x12;
+  docpack::Image im = docpack::build_image(bin, {"ab", "", "c"}, options, "X.TXT");
+  EXPECT_EQ(im.records_offset, 0x100 + bin.size());
+  ASSERT_EQ(im.bytes.size(), bin.size() + 3 + 1 + 2);
+  EXPECT_EQ(le16(im.bytes, 3), 3);
+  EXPECT_EQ(im.bytes[5], 0x12);
+  EXPECT_EQ(std::string(im.bytes.end() - 6, im.bytes.end()), std::string("\x02"
+                                                                         "ab"
+                                                                         "\x00"
+                                                                         "\x01"
+                                                                         "c",
+                                                                         6));
+  // Everything but the filled header fields is the viewer as given.
+  for (size_t i = 0; i < bin.size(); ++i)
+    if (i < 3 || (i >= 0x0D && i < 0x1F) || i >= 0x28) ASSERT_EQ(im.bytes[i], bin[i]) << i;
+}
+
+TEST(BuildImage, LimitsAtTheirEdges) {
+  const std::vector<uint8_t> bin = viewer_bin();
+  // Bytes the records may take: from behind the code up to the stack's room below 0xFFFE.
+  const size_t room = 0xFFFE - docpack::kStackReserve - 0x100 - bin.size();
+  // Records of 129 bytes (128 text bytes and the length) taking the given bytes.
+  auto filling = [&](size_t bytes) {
+    std::vector<std::string> lines(bytes / 129, std::string(128, 'r'));
+    if (bytes % 129) lines.push_back(std::string(bytes % 129 - 1, 'r'));
+    return lines;
+  };
+  struct Case {
+    const char* what;
+    std::vector<std::string> lines;
+    bool accepted;
+  };
+  const std::vector<Case> cases = {
+      {"255 bytes", {std::string(255, 'a')}, false},
+      {"16 tabs", {std::string(16, '\t')}, true},
+      {"16 tabs and a byte", {std::string(16, '\t') + "x"}, false},
+      {"128 bytes without tabs", {std::string(128, 'a')}, true},
+      {"129 bytes without tabs", {std::string(129, 'a')}, false},
+      {"one empty line", {""}, true},
+      {"no lines", {}, false},
+      {"32767 empty lines", std::vector<std::string>(32767), true},
+      {"32768 empty lines", std::vector<std::string>(32768), false},
+      {"records up to the stack's room", filling(room), true},
+      {"one byte more", filling(room + 1), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.accepted) {
+      EXPECT_NO_THROW(docpack::build_image(bin, c.lines, {}, "A.TXT"));
+    } else {
+      EXPECT_THROW(docpack::build_image(bin, c.lines, {}, "A.TXT"), docpack::PackError);
+    }
+  }
+}
+
+TEST(BuildImage, RefusesAViewerThatIsNotTheImageAtLoad) {
+  std::vector<uint8_t> bin = viewer_bin();
+  // Header fields the packer fills may hold anything.
+  std::vector<uint8_t> header_changed = bin;
+  header_changed[3] = 0x55;
+  header_changed[0x1F] = 'Z';
+  EXPECT_NO_THROW(docpack::build_image(header_changed, {"a"}, {}, "A.TXT"));
+  for (size_t at :
+       {size_t(0), size_t(0x0D), size_t(0x2A), size_t(0x2BA), size_t(sizeof(DocumentImage) - 1)}) {
+    std::vector<uint8_t> changed = bin;
+    changed[at] ^= 0x01;
+    EXPECT_THROW(docpack::build_image(changed, {"a"}, {}, "A.TXT"), docpack::PackError) << at;
+  }
+  EXPECT_THROW(docpack::build_image(std::vector<uint8_t>(bin.begin(), bin.begin() + 100), {"a"}, {},
+                                    "A.TXT"),
+               docpack::PackError);
+}
+
+TEST(CopyName, PlainDosNamesOnly) {
+  for (const char* good : {"DOC01.TXT", "A", "ABCDEFGH", "a.b", "X_1-~.$$$", "NOTE.TX", "CONFIG.A"})
+    EXPECT_EQ(docpack::check_copy_name(good), "") << good;
+  for (const char* bad : {"",
+                          "ABCDEFGHIJ",
+                          "ABCDEFGHI",
+                          ".TXT",
+                          "A.",
+                          "A.TEXT",
+                          "A.B.C",
+                          "C:A.TXT",
+                          "A\\B",
+                          "A/B",
+                          "A B",
+                          "A*",
+                          "A?.T",
+                          "A\"B",
+                          "A<B",
+                          "A|B",
+                          "A+B",
+                          "A,B",
+                          "A;B",
+                          "A=B",
+                          "A[B]",
+                          "CON",
+                          "nul.txt",
+                          "LPT1",
+                          "com3.X",
+                          "\xC4"
+                          "A"})
+    EXPECT_NE(docpack::check_copy_name(bad), "") << bad;
+}
+
+// ---- The MZ executable --------------------------------------------------
+
+TEST(MakeMz, HeaderFieldsForImagesOfEverySize) {
+  for (size_t size :
+       {size_t(1), size_t(448), size_t(449), size_t(960), size_t(5000), size_t(0xF000)}) {
+    SCOPED_TRACE(size);
+    docpack::Image im{std::vector<uint8_t>(size, 0xA5), 0x1234};
+    std::vector<uint8_t> mz = docpack::make_mz(im);
+    const size_t file = size + 64;
+    ASSERT_EQ(mz.size(), file);
+    EXPECT_EQ(mz[0], 'M');
+    EXPECT_EQ(mz[1], 'Z');
+    EXPECT_EQ(le16(mz, 2), file % 512);
+    EXPECT_EQ(le16(mz, 4), (file + 511) / 512);
+    EXPECT_EQ(le16(mz, 6), 0);
+    EXPECT_EQ(le16(mz, 8), 4);
+    EXPECT_EQ(le16(mz, 10), 0x1000 - (size + 15) / 16);
+    EXPECT_EQ(le16(mz, 12), 0xFFFF);
+    EXPECT_EQ(le16(mz, 14), 0xFFF0);
+    EXPECT_EQ(le16(mz, 16), 0xFFFE);
+    EXPECT_EQ(le16(mz, 18), 0);
+    EXPECT_EQ(le16(mz, 20), 0x100);
+    EXPECT_EQ(le16(mz, 22), 0xFFF0);
+    EXPECT_EQ(le16(mz, 24), 0x40);
+    EXPECT_EQ(le16(mz, 26), 0);
+    for (int i = 28; i < 64; ++i) EXPECT_EQ(mz[i], 0) << i;
+    EXPECT_TRUE(std::equal(im.bytes.begin(), im.bytes.end(), mz.begin() + 64));
+  }
+}
+
+// ---- The native build ---------------------------------------------------
+
+// A small ELF64 file: a null section, an image slot section and the section
+// name table. name and type of the slot section and its size may be changed.
+std::vector<uint8_t> tiny_elf(const std::string& slot_name, uint32_t slot_type, uint64_t slot_size,
+                              bool with_magic = true) {
+  const std::string names = std::string("\0", 1) + slot_name + std::string("\0.shstrtab\0", 11);
+  const size_t slot_at = 0x40;
+  const size_t names_at = slot_at + sizeof(native::ImageSlot);
+  const size_t sh_at = (names_at + names.size() + 7) & ~size_t(7);
+  std::vector<uint8_t> elf(sh_at + 3 * 64, 0);
+  auto put = [&](size_t at, uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) elf[at + i] = static_cast<uint8_t>(v >> (8 * i));
+  };
+  std::memcpy(elf.data(),
+              "\x7f"
+              "ELF\x02\x01\x01",
+              7);
+  put(0x10, 2, 2);      // executable
+  put(0x12, 62, 2);     // x86-64
+  put(0x28, sh_at, 8);  // section headers
+  put(0x3A, 64, 2);
+  put(0x3C, 3, 2);
+  put(0x3E, 2, 2);  // the name table is section 2
+  if (with_magic) std::memcpy(elf.data() + slot_at, native::kImageSlotMagic, 16);
+  std::memcpy(elf.data() + names_at, names.data(), names.size());
+  const size_t slot_sh = sh_at + 64, names_sh = sh_at + 128;
+  put(slot_sh, 1, 4);
+  put(slot_sh + 4, slot_type, 4);
+  put(slot_sh + 0x18, slot_at, 8);
+  put(slot_sh + 0x20, slot_size, 8);
+  put(names_sh, 1 + slot_name.size() + 1, 4);
+  put(names_sh + 4, 3, 4);  // string table
+  put(names_sh + 0x18, names_at, 8);
+  put(names_sh + 0x20, names.size(), 8);
+  return elf;
+}
+
+TEST(MakeNative, TheSlotHoldsTheImageOfTheExe) {
+  const std::vector<uint8_t> elf = tiny_elf(".docimage", 1, sizeof(native::ImageSlot));
+  docpack::Image im = docpack::build_image(viewer_bin(), {"first", "second"}, {}, "S.TXT");
+  std::vector<uint8_t> out = docpack::make_native(elf, im);
+  ASSERT_EQ(out.size(), elf.size());
+  native::ImageSlot slot;
+  std::memcpy(&slot, out.data() + 0x40, sizeof slot);
+  EXPECT_EQ(std::memcmp(slot.magic, native::kImageSlotMagic, 16), 0);
+  EXPECT_EQ(slot.image_size, im.bytes.size());
+  EXPECT_EQ(slot.records_offset, im.records_offset);
+  std::vector<uint8_t> mz = docpack::make_mz(im);
+  EXPECT_TRUE(std::equal(mz.begin() + 64, mz.end(), slot.image));
+  EXPECT_TRUE(std::all_of(slot.image + im.bytes.size(), std::end(slot.image),
+                          [](uint8_t b) { return b == 0; }));
+  // Nothing outside the slot changes.
+  EXPECT_TRUE(
+      std::equal(elf.begin() + 0x40 + sizeof slot, elf.end(), out.begin() + 0x40 + sizeof slot));
+}
+
+TEST(MakeNative, RefusesATemplateWithoutAUsableSlot) {
+  docpack::Image im = docpack::build_image(viewer_bin(), {"a"}, {}, "S.TXT");
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> elf;
+    const char* message;
+  };
+  std::vector<uint8_t> cut = tiny_elf(".docimage", 1, sizeof(native::ImageSlot));
+  cut.resize(cut.size() - 10);
+  const std::vector<Case> cases = {
+      {"no such section", tiny_elf(".docimagf", 1, sizeof(native::ImageSlot)),
+       "no section .docimage"},
+      {"a smaller section", tiny_elf(".docimage", 1, sizeof(native::ImageSlot) - 1), "smaller"},
+      {"a section without bytes", tiny_elf(".docimage", 8, sizeof(native::ImageSlot)), "no bytes"},
+      {"no magic", tiny_elf(".docimage", 1, sizeof(native::ImageSlot), false), "magic"},
+      {"not an ELF file", std::vector<uint8_t>(100, 0), "ELF"},
+      {"a cut file", cut, "ELF"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    try {
+      docpack::make_native(c.elf, im);
+      ADD_FAILURE() << "accepted";
+    } catch (const docpack::PackError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+    }
+  }
+}
+
+TEST(PackerCommand, NativeBuildCarriesTheSameImageAsTheExe) {
+  if (!packer_writes_native()) GTEST_SKIP() << "this packer writes the DOS build only";
+  TempDir dir;
+  write_text(dir.path / "doc.txt", "alpha\nbeta\n\tgamma\n");
+  PackRun r = docpack(
+      "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "'", dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  std::vector<uint8_t> exe = read_bytes(dir.path / "DOC.EXE");
+  std::vector<uint8_t> native_build = read_bytes(dir.path / "DOC");
+  docpack::SlotPlace place = docpack::find_image_slot(native_build);
+  native::ImageSlot slot;
+  std::memcpy(&slot, native_build.data() + place.offset, sizeof slot);
+  EXPECT_EQ(slot.image_size, exe.size() - 64);
+  EXPECT_EQ(slot.records_offset, 0x100 + viewer_bin().size());
+  EXPECT_TRUE(std::equal(exe.begin() + 64, exe.end(), slot.image));
+}
+
+}  // namespace
