@@ -39,6 +39,8 @@ static DosResult write_checked(uint16_t handle, uint16_t buffer, uint16_t count)
 
 // ---- Writing the document ----------------------------------------------------
 
+// Every line from line 0, its text (tabs expanded when asked; nothing for an
+// empty line) and then CR LF, each write checked; next_line counts the lines.
 uint16_t write_lines(uint16_t handle, bool expand) {
   Variables& v = vars();
   uint16_t record = records_offset();
