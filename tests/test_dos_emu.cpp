@@ -3,6 +3,8 @@
 // and every way a run can go wrong ending loudly instead of carrying on.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -115,15 +117,21 @@ TEST(DosEmu, CarryOfAServiceReachesTheProgram) {
   std::filesystem::remove_all(dir);
 }
 
-TEST(DosEmu, PortsGoToTheModel) {
+TEST(DosEmu, PortsAndVideoMemoryAreTheModels) {
   Machine m;
   const Bytes code = then_exit({
       0xBA, 0xDA, 0x03, 0xEC,              // mov dx,3DAh; in al,dx
       0xBA, 0xD8, 0x03, 0xB0, 0x09, 0xEE,  // mov dx,3D8h; mov al,9; out dx,al
+      0xB8, 0x00, 0xB8, 0x8E, 0xC0,        // mov ax,B800h; mov es,ax
+      0x26, 0xC6, 0x06, 0x02, 0x00, 'A',   // mov byte es:[2],'A'
+      0xB8, 0x00, 0xB0, 0x8E, 0xC0,        // mov ax,B000h; mov es,ax
+      0x26, 0xC6, 0x06, 0x04, 0x00, 'B',   // mov byte es:[4],'B'
   });
   ASSERT_EQ(m.run(code), emu::RunEnd::exited) << m.model.last_error;
   EXPECT_EQ(m.model.retrace_reads, 1);
   EXPECT_EQ(m.model.port_3d8_writes, Bytes{0x09});
+  EXPECT_EQ(m.model.segment(0xB800)[2], 'A');
+  EXPECT_EQ(m.model.segment(0xB000)[4], 'B');
 }
 
 TEST(DosEmu, AKeyWaitWithNoInputLeftStopsTheRun) {
@@ -152,6 +160,18 @@ TEST(DosEmu, EveryWayOffTheModelEndsTheRunLoudly) {
        {0xB8, 0xFF, 0xFF, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x20, 0x00, 0x01},
        emu::RunEnd::fault,
        "outside the megabyte"},  // mov es,FFFFh; mov byte es:[20h],1
+      {"a store in another segment",
+       {0xB8, 0x00, 0x20, 0x8E, 0xC0, 0x26, 0xC6, 0x06, 0x00, 0x00, 0x01},
+       emu::RunEnd::fault,
+       "write of 1 bytes at 20000"},  // mov es,2000h; mov byte es:[0],1
+      {"a read past 64 KB of the segment",
+       {0x66, 0xBB, 0x05, 0x00, 0x01, 0x00, 0x67, 0x8A, 0x03},
+       emu::RunEnd::fault,
+       "read of 1 bytes at 20005"},  // mov ebx,10005h; mov al,[ebx]
+      {"a jump out of the segment",
+       {0xEA, 0x00, 0x00, 0x00, 0x30},
+       emu::RunEnd::fault,
+       "code outside the program segment"},  // jmp 3000h:0
       {"a word from a port", {0xBA, 0xDA, 0x03, 0xED}, emu::RunEnd::fault, "IN of 2 bytes"},
       {"a loop without end", {0xEB, 0xFE}, emu::RunEnd::fault, "block budget"},
       {"a port the model lacks", {0xE4, 0x60}, emu::RunEnd::unsupported, ""},

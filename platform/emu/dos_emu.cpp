@@ -174,13 +174,29 @@ bool on_bad_memory(uc_engine* uc, uc_mem_type, uint64_t address, int size, int64
   return false;
 }
 
+// Any access that is neither in the program segment nor in video memory: a
+// wrong segment, or an offset past 64 KB that a real processor refuses.
+void on_stray_access(uc_engine* uc, uc_mem_type type, uint64_t address, int size, int64_t,
+                     void* user) {
+  const char* kind = type == UC_MEM_WRITE ? "write" : "read";
+  char text[112];
+  std::snprintf(text, sizeof text,
+                "%s of %d bytes at %05llX, outside the program segment and video memory, at ", kind,
+                size, static_cast<unsigned long long>(address));
+  fault(uc, run_of(user), text + where(uc));
+}
+
 bool on_bad_instruction(uc_engine* uc, void* user) {
   fault(uc, run_of(user), "invalid instruction at " + where(uc));
   return false;
 }
 
-void on_block(uc_engine* uc, uint64_t, uint32_t, void* user) {
+// Every block: the budget, and code only ever runs in the program segment.
+void on_block(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   Run& run = run_of(user);
+  const uint64_t segment = uint64_t(pc::kProgramSegment) * 16;
+  if (address < segment || address >= segment + 0x10000)
+    return fault(uc, run, "code outside the program segment, at " + where(uc));
   if (--run.budget < 0) fault(uc, run, "no end within the block budget, at " + where(uc));
 }
 
@@ -222,7 +238,7 @@ RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::s
   if (err != UC_ERR_OK) return refuse(model, std::string("unicorn: ") + uc_strerror(err));
 
   Run run{model, false, RunEnd::fault, block_budget};
-  uc_hook hooks[6];
+  uc_hook hooks[9];
   uc_hook_add(e.uc, &hooks[0], UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &run, 1, 0);
   uc_hook_add(e.uc, &hooks[1], UC_HOOK_INSN, reinterpret_cast<void*>(on_in), &run, 1, 0,
               UC_X86_INS_IN);
@@ -233,6 +249,12 @@ RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::s
   uc_hook_add(e.uc, &hooks[4], UC_HOOK_INSN_INVALID, reinterpret_cast<void*>(on_bad_instruction),
               &run, 1, 0);
   uc_hook_add(e.uc, &hooks[5], UC_HOOK_BLOCK, reinterpret_cast<void*>(on_block), &run, 1, 0);
+  const uint32_t segment = uint32_t(pc::kProgramSegment) * 16;
+  const uint64_t stray[3][2] = {
+      {0, segment - 1}, {segment + 0x10000, 0xAFFFF}, {0xC0000, kMemoryBytes - 1}};
+  for (int i = 0; i < 3; ++i)
+    uc_hook_add(e.uc, &hooks[6 + i], UC_HOOK_MEM_READ | UC_HOOK_MEM_WRITE,
+                reinterpret_cast<void*>(on_stray_access), &run, stray[i][0], stray[i][1]);
 
   // DOS's load: the image 16 paragraphs above the prefix, CS and SS from the
   // header relative to it, DS and ES on the prefix.
