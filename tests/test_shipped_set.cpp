@@ -2,10 +2,13 @@
 // exactly with its image, the builds differ only where their day does, and
 // every document keeps the shape of a day's reading.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -165,6 +168,102 @@ TEST_F(ShippedSet, EveryDocumentHasTheShapeOfADaysReading) {
     EXPECT_GE(marks, 3);
     EXPECT_LE(marks, 5);
   }
+}
+
+// ---- The generator's checks ---------------------------------------------
+
+// The lines of a generated document.
+std::vector<std::string> document_lines(const std::string& name) {
+  std::ifstream in(kBuild + "/docs/" + name + ".txt", std::ios::binary);
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
+TEST(ShippedGenerator, RefusesADocumentThatBreaksARuleNamingDayAndLine) {
+  const std::vector<std::string> doc02 = document_lines("DOC02");
+  const std::vector<std::string> doc01 = document_lines("DOC01");
+  if (doc02.empty() || doc01.empty()) GTEST_SKIP() << "no generated documents in this build";
+  auto last_mark = [](const std::vector<std::string>& l) {
+    size_t n = l.size();
+    while (n-- > 0)
+      if (l[n].size() > 2 && l[n][2] == '\0') return n;
+    return size_t(0);
+  };
+  struct Case {
+    const char* what;
+    int day;
+    std::function<void(std::vector<std::string>&)> change;
+    const char* message;  // "" when the document passes
+  };
+  const std::vector<Case> cases = {
+      {"as generated", 2, [](auto&) {}, ""},
+      {"as generated, the first day", 1, [](auto&) {}, ""},
+      {"a line of 64 bytes", 2, [](auto& l) { l[6] = l[6] + std::string(64 - l[6].size(), 'x'); },
+       "line 6: holds 64 bytes"},
+      {"an empty line", 2, [](auto& l) { l[2] = ""; }, "line 2: holds 0 bytes"},
+      {"a tab inside a line", 2, [](auto& l) { l[7] += "\t"; }, "line 7: a tab after"},
+      {"a byte above 0x7A", 2, [](auto& l) { l[8] += "{"; }, "line 8: byte 123"},
+      {"the byte 0xFF", 2, [](auto& l) { l[8] += "\xFF"; }, "line 8: byte 255"},
+      {"a chapter mark elsewhere", 2, [](auto& l) { l[9] += std::string(1, '\0'); },
+       "line 9: a chapter mark that is not the third byte"},
+      {"the title of another day", 2, [](auto& l) { l[0] = "\t\t\t\t   January 3"; },
+       "line 0: not the title line"},
+      {"a title of three tabs", 2, [](auto& l) { l[0] = "\t\t\t   January 2"; }, "line 0"},
+      {"no blank on line 2", 2, [](auto& l) { l[2] = "x"; }, "line 2: not a blank line"},
+      {"one blank line at the end", 2, [](auto& l) { l.pop_back(); }, "two blank lines"},
+      {"the first mark on line 5", 2, [](auto& l) { l.insert(l.begin() + 4, " "); },
+       "line 4: the document does not start with a chapter mark"},
+      {"no blank behind a mark", 2, [](auto& l) { l.erase(l.begin() + 5); },
+       "line 5: no blank line behind the chapter mark"},
+      {"a short chapter-mark line", 2, [](auto& l) { l[4] = std::string("\t \0Gen", 6) + "  17"; },
+       "line 4: a chapter-mark line of 10"},
+      {"a chapter mark without a number", 2,
+       [](auto& l) { l[4] = std::string("\t \0Genesis", 10) + "    "; }, "line 4: a chapter-mark"},
+      {"a blank line inside a chapter", 2, [](auto& l) { l[10] = " "; },
+       "line 10: a blank line inside a chapter"},
+      {"a line of neither kind", 2, [](auto& l) { l[7] = "\t   and so on"; },
+       "line 7: neither a verse line nor"},
+      {"two chapters", 2,
+       [&](auto& l) {
+         const size_t m = last_mark(l);
+         for (size_t n = m - 1; n <= m + 1; ++n) l[n] = "\t  more";
+       },
+       "2 chapter marks, not 3 to 5"},
+      {"too many lines", 2, [](auto& l) { l.insert(l.begin() + 7, 120, l[7]); },
+       "lines, not 279 to 449"},
+      {"a first day of 448 lines", 1, [](auto& l) { l.erase(l.begin() + 7); },
+       "holds 448 lines, not 449"},
+  };
+  const fs::path file =
+      fs::temp_directory_path() / ("shipgen-" + std::to_string(getpid()) + ".txt");
+  const fs::path err = file.string() + ".err";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> lines = c.day == 1 ? doc01 : doc02;
+    c.change(lines);
+    {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      for (const std::string& line : lines) out << line << '\n';
+    }
+    const std::string command = "'" + kBuild + "/tools/shipped/shipgen' --check " +
+                                std::to_string(c.day) + " '" + file.string() + "' 2>'" +
+                                err.string() + "'";
+    const int status = std::system(command.c_str());
+    std::ifstream in(err);
+    const std::string message{std::istreambuf_iterator<char>(in), {}};
+    if (*c.message == 0) {
+      EXPECT_EQ(WEXITSTATUS(status), 0) << message;
+    } else {
+      EXPECT_EQ(WEXITSTATUS(status), 1);
+      const std::string day = c.day == 1 ? "DOC01 (January 1)" : "DOC02 (January 2)";
+      EXPECT_NE(message.find(day), std::string::npos) << message;
+      EXPECT_NE(message.find(c.message), std::string::npos) << message;
+    }
+  }
+  fs::remove(file);
+  fs::remove(err);
 }
 
 }  // namespace

@@ -225,7 +225,6 @@ void check_document(int day, const std::vector<std::string>& lines) {
     const bool is_mark = s.size() >= 3 && s[0] == '\t' && s[1] == ' ' && s[2] == '\0';
     if (is_mark) {
       ++marks;
-      if (marks == 1 && n != 4) fail(n, "the first chapter mark is not on line 4");
       if (marks > 1 && (lines[n - 1] != " " || !in_verse))
         fail(n, "a chapter mark not behind a chapter's verses and a blank line");
       if (s.size() < 11 || s.size() > 14)
@@ -281,11 +280,31 @@ void write_document(const std::string& path, const std::vector<std::string>& lin
   }
 }
 
+// Reads a document written by write_document back into its lines.
+std::vector<std::string> read_document(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw Failure(path + ": cannot read");
+  std::vector<std::string> lines;
+  std::string line;
+  while (std::getline(in, line)) lines.push_back(line);
+  return lines;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // shipgen --check DAY FILE: checks one document as the day's reading.
+  if (argc == 4 && std::string(argv[1]) == "--check") {
+    try {
+      check_document(std::atoi(argv[2]), read_document(argv[3]));
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "shipgen: %s\n", e.what());
+      return 1;
+    }
+    return 0;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: shipgen OUTPUT_DIR\n");
+    std::fprintf(stderr, "usage: shipgen OUTPUT_DIR | shipgen --check DAY FILE\n");
     return 2;
   }
   const std::string dir = argv[1];
