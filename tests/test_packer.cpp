@@ -177,16 +177,19 @@ TEST(PackerRefusals, AnOutputDirectoryThatIsNoDirectory) {
 
 TEST(PackerRefusals, AFailedSecondOutputLeavesTheFirstUnchanged) {
   if (!packer_writes_native()) GTEST_SKIP() << "this packer writes the DOS build only";
-  TempDir dir;
-  write_text(dir.path / "doc.txt", "a line\n");
-  write_text(dir.path / "DOC.EXE", "an earlier build");
-  fs::create_directory(dir.path / "DOC");  // the native build cannot take this name
-  const auto before = snapshot(dir.path);
-  PackRun r = docpack(
-      "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "'", dir.path);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_NE(r.err.find("DOC"), std::string::npos) << r.err;
-  EXPECT_EQ(snapshot(dir.path), before);
+  for (bool earlier_exe : {true, false}) {
+    SCOPED_TRACE(earlier_exe ? "an earlier EXE stands" : "no EXE before");
+    TempDir dir;
+    write_text(dir.path / "doc.txt", "a line\n");
+    if (earlier_exe) write_text(dir.path / "DOC.EXE", "an earlier build");
+    fs::create_directory(dir.path / "DOC");  // the native build cannot take this name
+    const auto before = snapshot(dir.path);
+    PackRun r = docpack(
+        "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "'", dir.path);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("/DOC: cannot write"), std::string::npos) << r.err;
+    EXPECT_EQ(snapshot(dir.path), before);
+  }
 }
 
 // ---- Builds written by the command --------------------------------------

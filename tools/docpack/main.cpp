@@ -180,7 +180,7 @@ void write_temp(Output& out, const std::string& dir) {
 void keep_backup(Output& out, const std::string& dir) {
   struct stat st;
   if (lstat(out.path.c_str(), &st) != 0) return;  // nothing to replace
-  if (!S_ISREG(st.st_mode)) throw Refusal{out.path + ": is in the way (not a regular file)"};
+  if (S_ISDIR(st.st_mode)) return;  // its rename fails, and the renames before it go back
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string candidate = dir + "/." + out.path.substr(out.path.rfind('/') + 1) + ".old" +
                             std::to_string(getpid()) + "_" + std::to_string(attempt);
