@@ -40,7 +40,7 @@ constexpr char kHighStandIns[] =
     "EaAooouuyOUcLYPf"   // 90
     "aiounNao?--%%!<>"   // A0
     "###|++++++|+++++"   // B0
-    "++++-+++++++++-+"   // C0
+    "++++-++++++++-++"   // C0
     "+++++++++++#####"   // D0
     "aBGpSsutFOOd8fen"   // E0
     "=+><()/~o..vn2# ";  // F0

@@ -69,16 +69,29 @@ long Spooler::write(const uint8_t* bytes, size_t count) {
     failed_ = true;
     return -1;
   }
+  // A spooler that has gone makes the write fail with EPIPE; its SIGPIPE is
+  // held back and taken here, so it ends nothing.
+  sigset_t pipe_signal, before;
+  sigemptyset(&pipe_signal);
+  sigaddset(&pipe_signal, SIGPIPE);
+  sigprocmask(SIG_BLOCK, &pipe_signal, &before);
   size_t done = 0;
   while (done < count) {
     ssize_t n = ::write(pipe_fd_, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {  // the spooler has gone (EPIPE; SIGPIPE is ignored while we run)
+    if (n <= 0) {
       failed_ = true;
-      return done ? static_cast<long>(done) : -1;
+      break;
     }
     done += static_cast<size_t>(n);
   }
+  if (failed_ && !sigismember(&before, SIGPIPE)) {
+    timespec now{};
+    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
+    }
+  }
+  sigprocmask(SIG_SETMASK, &before, nullptr);
+  if (failed_ && done == 0) return -1;
   return static_cast<long>(done);
 }
 

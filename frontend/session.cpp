@@ -218,7 +218,14 @@ int Session::finish(native::RunEnd end) {
   }
   std::string said;
   bool printed = spooler_.finish(said);
-  if (!said.empty()) fprintf(stderr, "%s", said.c_str());
+  if (!said.empty()) {
+    // What the spooler said goes on a line of its own, also behind the
+    // printer question that the run left without a line end.
+    const auto& bytes = model_->console_bytes;
+    if (!taken_over_ && stdout_is_tty_ && !bytes.empty() && bytes.back() != '\n')
+      fputs("\n", stderr);
+    fprintf(stderr, "%s", said.c_str());
+  }
 
   int code = 1;
   switch (end) {
