@@ -116,11 +116,22 @@ void Screen::resized() {
 
 void Screen::resumed() {
   if (!screen_) return;
-  endwin();   // ncurses learns that the terminal was given back ...
-  refresh();  // ... and takes it again
+  // ncurses still holds the terminal as its own: the alternate screen is
+  // entered first so that its leaving puts the cursor back where the shell
+  // left it, then ncurses gives the terminal back and takes it again.
+  write_all(fd_, capability("smcup"));
+  endwin();
+  refresh();
   write_all(fd_, capability("smkx"));
   mouse_reporting(true);
   resized();
+}
+
+void Screen::repaint() {
+  if (!screen_) return;
+  clearok(curscr, TRUE);
+  repaint_ = true;
+  border_shown_ = -1;
 }
 
 // ---- Showing the cells ------------------------------------------------------------

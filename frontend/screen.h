@@ -36,6 +36,8 @@ class Screen {
   void resized();
   // The terminal was given back by a stop and is ours again.
   void resumed();
+  // Something else may have drawn on the screen: the next showing repaints all.
+  void repaint();
 
   // Gives the terminal back as the run found it.
   void close();

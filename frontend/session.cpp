@@ -130,18 +130,22 @@ void Session::take_events() {
   char events[64];
   ssize_t n;
   while ((n = read(terminal_event_fd(), events, sizeof events)) > 0) {
-    bool resized = false, continued = false;
+    bool resized = false, resumed = false, continued = false;
     for (ssize_t i = 0; i < n; ++i) {
       resized = resized || events[i] == static_cast<char>(TerminalEvent::resized);
+      resumed = resumed || events[i] == static_cast<char>(TerminalEvent::resumed);
       continued = continued || events[i] == static_cast<char>(TerminalEvent::continued);
     }
-    if (continued && screen_.is_open()) {
+    if (!screen_.is_open()) continue;
+    if (resumed) {
       screen_.resumed();
       set_input_modes();
     } else if (resized) {
       screen_.resized();
+    } else if (continued) {
+      screen_.repaint();
     }
-    if ((continued || resized) && screen_.is_open()) screen_.show(*model_);
+    if (resumed || resized || continued) screen_.show(*model_);
   }
 }
 

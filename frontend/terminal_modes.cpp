@@ -20,6 +20,7 @@ struct SavedTerminal {
   char leave[512] = {};                 // bytes that give the screen back
   size_t leave_length = 0;
   volatile sig_atomic_t screen_taken = 0;  // leave applies
+  volatile sig_atomic_t given_back = 0;    // a stop gave the terminal back
   int event_read = -1, event_write = -1;   // the TerminalEvent pipe
 };
 SavedTerminal saved;
@@ -54,21 +55,28 @@ void on_ending_signal(int sig) {
   raise(sig);
 }
 
-// SIGTSTP: the terminal back, then stop as the default would.
+// SIGTSTP: the terminal back, then stop as the default would; once
+// continued, the run's modes again, and the input wait takes the screen again.
 void on_stop_signal(int) {
   int keep = errno;
   give_back();
+  saved.given_back = 1;
   signal(SIGTSTP, SIG_DFL);
   raise(SIGTSTP);  // stops here until SIGCONT
   struct sigaction sa {};
   sa.sa_handler = on_stop_signal;
   sa.sa_flags = SA_RESTART | SA_NODEFER;
   sigaction(SIGTSTP, &sa, nullptr);
+  if (saved.fd >= 0 && saved.run_modes) tcsetattr(saved.fd, TCSANOW, &saved.run);
+  saved.given_back = 0;
   errno = keep;
+  post(TerminalEvent::resumed);
 }
 
-// SIGCONT: the run's modes again; the input wait takes the screen again.
+// SIGCONT after a stop that did not give the terminal back (SIGSTOP): the
+// run's modes again, since the shell may have set its own, and a repaint.
 void on_continue_signal(int) {
+  if (saved.given_back) return;  // the SIGTSTP handler goes on from here
   int keep = errno;
   if (saved.fd >= 0 && saved.run_modes) tcsetattr(saved.fd, TCSANOW, &saved.run);
   errno = keep;

@@ -10,7 +10,12 @@
 
 namespace frontend {
 
-enum class TerminalEvent : char { resized = 'W', continued = 'C' };
+// What the input wait learns through the event pipe.
+enum class TerminalEvent : char {
+  resized = 'W',    // SIGWINCH: the size may have changed
+  resumed = 'R',    // continued after SIGTSTP gave the terminal back: take it again
+  continued = 'C',  // continued after a stop that kept the screen: repaint it
+};
 
 // Installs the handlers and ignores SIGPIPE (a write to a closed pipe then
 // fails like any failed write). Call once, before the terminal is touched.

@@ -1,0 +1,114 @@
+# Shared by the terminal tests (tests/terminal_*.sh): a private tmux server
+# whose one pane runs a plain shell on a terminal of a chosen size, and the
+# means to type into it and read it back. Source it with BUILD_DIR set.
+# Waits poll the pane until what they look for shows; they give up after
+# WAIT_LIMIT tenths of a second so a broken run fails instead of hanging.
+
+WAIT_LIMIT=${WAIT_LIMIT:-300}
+status=0
+work=$(mktemp -d "${TMPDIR:-/tmp}/terminal_test.XXXXXX")
+socket="terminal_test_$$"
+
+t() { tmux -L "$socket" -f /dev/null "$@"; }
+
+fail() {
+  echo "FAIL: $*"
+  status=1
+}
+
+finish() {
+  t kill-server 2> /dev/null
+  rm -rf "$work"
+}
+trap finish EXIT
+
+need_tmux() {
+  command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+}
+
+# start_shell COLUMNS ROWS: the pane, with a shell in $work and a UTF-8 locale.
+start_shell() {
+  t new-session -d -x "$1" -y "$2" -s main \
+    "cd '$work' && env PS1='$ ' LC_ALL=C.UTF-8 PATH='$work/bin:$PATH' sh" || exit 1
+  t set -g status off
+  wait_for '^\$' || { echo "FAIL: the shell did not start"; exit 1; }
+}
+
+# type_line TEXT: TEXT and Enter into the pane.
+type_line() {
+  t send-keys -t main -l "$1"
+  t send-keys -t main Enter
+}
+
+# keys KEY...: tmux key names (NPage, F7, Escape, M-h ...) into the pane.
+keys() { t send-keys -t main "$@"; }
+
+screen() { t capture-pane -p -t main; }
+screen_row() { screen | sed -n "$(($1 + 1))p"; }
+pane() { t display -p -t main "$1"; }
+
+# wait_for REGEX: until a row of the pane matches.
+wait_for() {
+  n=0
+  while ! screen | grep -q -- "$1"; do
+    n=$((n + 1))
+    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
+    sleep 0.1
+  done
+  return 0
+}
+
+# wait_row ROW TEXT: until row ROW (from 0) reads TEXT exactly.
+wait_row() {
+  n=0
+  while [ "$(screen_row "$1")" != "$2" ]; do
+    n=$((n + 1))
+    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
+    sleep 0.1
+  done
+  return 0
+}
+
+# wait_gone TEXT: until no row of the pane holds TEXT (fixed string).
+wait_gone() {
+  n=0
+  while screen | grep -q -F -- "$1"; do
+    n=$((n + 1))
+    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
+    sleep 0.1
+  done
+  return 0
+}
+
+# run_viewer COMMAND: runs COMMAND in the pane and notes its exit code in
+# the file rc; wait_ended waits for it.
+run_viewer() {
+  rm -f "$work/rc"
+  type_line "clear; $1; echo \$? > rc"
+}
+
+wait_ended() {
+  n=0
+  while [ ! -s "$work/rc" ]; do
+    n=$((n + 1))
+    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
+    sleep 0.1
+  done
+  return 0
+}
+
+# The terminal is as the shell left it: main screen, no mouse reporting.
+check_terminal_restored() {
+  [ "$(pane '#{alternate_on}')" = 0 ] || fail "$1: the alternate screen is still on"
+  [ "$(pane '#{mouse_any_flag}#{mouse_button_flag}#{mouse_standard_flag}')" = 000 ] ||
+    fail "$1: mouse reporting is still on"
+  [ "$(pane '#{cursor_flag}')" = 1 ] || fail "$1: the cursor is still hidden"
+  [ "$(pane '#{keypad_cursor_flag}')" = 0 ] || fail "$1: the cursor keys are still in keypad mode"
+}
+
+# The first 24 lines of a document as the screen shows them: tabs as 8
+# blanks, 0x00 as a blank, trailing blanks dropped as the pane drops them.
+page_of() {
+  sed -n "$(($2 + 1)),$(($2 + 24))p" "$1" | tr -d '\340\341\342' | tr '\000' ' ' |
+    sed 's/\t/        /g; s/ *$//'
+}

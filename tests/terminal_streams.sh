@@ -1,0 +1,76 @@
+#!/bin/sh
+# The native viewer's standard streams: with no terminal at all the screen is
+# kept off-screen and the keys come byte for byte from standard input; a
+# redirected standard output collects the pages while the screen stays on
+# the terminal; a redirected standard input drives a run shown on the
+# terminal; at the end of the input ESC ends the run.
+# Arguments: BUILD_DIR SOURCE_DIR. The parts in tmux are skipped without it.
+set -u
+build=$(cd "$1" && pwd)
+source=$(cd "$2" && pwd)
+. "$source/frontend/tmux_harness.sh"
+doc=$build/bin/DOC01
+text=$build/docs/DOC01.txt
+for f in "$doc" "$text"; do
+  [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
+done
+command -v setsid > /dev/null || { echo "SKIP: setsid is not installed"; exit 77; }
+cd "$work"
+
+# The lines FIRST to LAST (1-based) as /s writes them: tabs as 8 blanks, CR LF.
+stdout_lines() { sed -n "$1,$2p" "$text" | sed 's/\t/        /g; s/$/\r/'; }
+
+# ---- No terminal ----------------------------------------------------------------------
+printf '\000Q\033' | setsid -w "$doc" /s > out 2> err
+rc=$?
+[ $rc = 0 ] || fail "no terminal, /s: exit code $rc ($(cat err))"
+stdout_lines 1 48 > expected
+cmp -s expected out || fail "no terminal, /s: standard output is not the first two pages"
+[ -s err ] && fail "no terminal, /s: something on standard error: $(cat err)"
+
+setsid -w "$doc" /x < /dev/null > out 2> err
+rc=$?
+[ $rc = 1 ] || fail "no terminal, bad argument: exit code $rc"
+grep -q 'Unknown Parameter\.$' out || fail "no terminal, bad argument: no 'Unknown Parameter.'"
+head -c 2 out | od -An -c | grep -q '\\r  *\\n' || fail "no terminal, bad argument: the banner does not begin with CR LF"
+
+# Input that ends inside the find prompt: the first ESC cancels the prompt
+# (the search for what was typed runs), a later one ends the run.
+printf 'flord' | setsid -w "$doc" /s > out 2> err
+rc=$?
+[ $rc = 0 ] || fail "input ending in the find prompt: exit code $rc ($(cat err))"
+grep -a -q 'Find: *lord' out || fail "input ending in the find prompt: no echo of the pattern"
+
+# No input at all: ESC ends the run at the first key.
+setsid -w "$doc" /s < /dev/null > out 2> err
+rc=$?
+[ $rc = 0 ] || fail "empty input: exit code $rc ($(cat err))"
+stdout_lines 1 24 > expected
+cmp -s expected out || fail "empty input: standard output is not the first page"
+
+# ---- A terminal with redirected streams -------------------------------------------------
+command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit ${status:-0}; }
+start_shell 80 25
+status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
+
+run_viewer "$doc /s > pages.txt"
+wait_row 24 "$status_text" || fail "/s > file: no status line on the terminal: '$(screen_row 24)'"
+keys NPage
+n=0
+while [ "$(wc -c < pages.txt)" -lt "$(stdout_lines 1 48 | wc -c)" ]; do
+  n=$((n + 1))
+  [ $n -ge 50 ] && break
+  sleep 0.1
+done
+keys Escape
+wait_ended || fail "/s > file: ESC did not end the run"
+stdout_lines 1 48 > expected
+cmp -s expected pages.txt || fail "/s > file: pages.txt is not the first two pages"
+check_terminal_restored "/s > file"
+
+run_viewer "printf '\\000Q\\000Q\\033' | $doc"
+wait_ended || fail "keys from a pipe: the run did not end"
+[ "$(cat rc)" = 0 ] || fail "keys from a pipe: exit code $(cat rc)"
+check_terminal_restored "keys from a pipe"
+
+exit $status
