@@ -42,11 +42,13 @@ constexpr uint8_t kAltDigits[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x
 constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kLongestSequence = 32;  // a longer run is no sequence of a key
 
+// An extended key: 0x00, then its code.
 void put_extended(DecodedInput& out, uint8_t code) {
   out.keys.push_back(0x00);
   out.keys.push_back(code);
 }
 
+// A key with modifiers as the PC codes it.
 void put_key(DecodedInput& out, PcKey key, Modifiers mods) {
   put_extended(out, extended_code(key, mods));
 }

@@ -14,6 +14,7 @@ namespace frontend {
 
 namespace {
 
+// Mouse reporting: presses and releases, all motion, in the SGR encoding.
 constexpr const char kMouseOn[] = "\033[?1000h\033[?1003h\033[?1006h";
 constexpr const char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1000l";
 
@@ -35,6 +36,7 @@ std::string capability(const char* name) {
   return out;
 }
 
+// Writes the bytes straight to the terminal, past ncurses.
 void write_all(int fd, const std::string& s) {
   size_t done = 0;
   while (done < s.size()) {

@@ -17,6 +17,7 @@ namespace frontend {
 
 namespace {
 
+// NO_COLOR set and not empty: the user wants no colours.
 bool no_color_asked() {
   const char* v = getenv("NO_COLOR");
   return v != nullptr && v[0] != 0;
@@ -37,7 +38,7 @@ Session::Session(std::string program_name) : program_(std::move(program_name)) {
   if (tty_fd_ >= 0) {
     TerminalInfo info = describe_terminal(tty_fd_);
     terminal_usable_ = info.usable;
-    colours = info.colours;
+    if (info.usable) colours = info.colours;
     for (auto& [sequence, bytes] : info.keys) decoder_.add_sequence(sequence, bytes);
   }
   if (no_color_asked() || colours < 8)
@@ -66,6 +67,8 @@ pc::MachineConfig Session::machine() const {
 
 // ---- Taking over the screen -------------------------------------------------------
 
+// From the first screen operation on the terminal is the viewer's screen;
+// console output written before it has gone to standard output.
 void Session::screen_operation() {
   if (taken_over_) return;
   flush_console();
@@ -85,6 +88,7 @@ void Session::screen_operation() {
 
 // ---- Output ---------------------------------------------------------------------
 
+// Bytes to this process's standard output, all of them unless it fails.
 void Session::write_stdout(const uint8_t* bytes, size_t count) {
   size_t done = 0;
   while (done < count) {
@@ -110,6 +114,7 @@ long Session::printer(const uint8_t* bytes, size_t count) { return spooler_.writ
 
 // ---- Input ----------------------------------------------------------------------
 
+// The viewer waits: the screen is brought up to date, then the next input is awaited.
 bool Session::next_input(pc::InputStep& step, bool /*keyboard_only*/) {
   if (!model_) return false;
   if (taken_over_)

@@ -25,6 +25,7 @@ struct SavedTerminal {
 };
 SavedTerminal saved;
 
+// Writes the bytes to the terminal: async-signal-safe.
 void write_all(int fd, const char* p, size_t n) {
   while (n > 0) {
     ssize_t w = write(fd, p, n);
@@ -41,6 +42,7 @@ void give_back() {
   if (saved.run_modes) tcsetattr(saved.fd, TCSANOW, &saved.found);
 }
 
+// Tells the input wait of an event: async-signal-safe.
 void post(TerminalEvent e) {
   int keep = errno;
   char c = static_cast<char>(e);
@@ -83,8 +85,10 @@ void on_continue_signal(int) {
   post(TerminalEvent::continued);
 }
 
+// SIGWINCH: the input wait repaints at the new size.
 void on_resize_signal(int) { post(TerminalEvent::resized); }
 
+// Installs a handler with no signal blocked while it runs.
 void handle(int sig, void (*handler)(int), int flags) {
   struct sigaction sa {};
   sa.sa_handler = handler;
