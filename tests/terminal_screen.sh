@@ -61,6 +61,19 @@ keys Escape
 wait_ended || fail "monochrome: ESC did not end the run"
 check_terminal_restored "monochrome"
 
+# ---- A terminal of 8 colours: bold for a bright foreground ---------------------------
+run_viewer "TERM=screen $doc"
+wait_row 24 "$status_text" || fail "8 colours: status line '$(screen_row 24)'"
+t capture-pane -p -e -t main > "$work/eight"
+sed -n 1p "$work/eight" | grep -q "$(printf '\033')\[1m$(printf '\033')\[37m$(printf '\033')\[44m" ||
+  fail "8 colours: the page is not bold white on blue"
+sed -n 25p "$work/eight" | grep -q "$(printf '\033')\[33m$(printf '\033')\[41m" ||
+  fail "8 colours: the status line is not yellow on red"
+grep -q "$(printf '\033')\[9[0-7]m" "$work/eight" && fail "8 colours: bright colours are used"
+keys Escape
+wait_ended || fail "8 colours: ESC did not end the run"
+check_terminal_restored "8 colours"
+
 # ---- A terminal too small, then large enough again ---------------------------------
 run_viewer "$doc"
 wait_row 24 "$status_text" || fail "second run: status line '$(screen_row 24)'"
