@@ -1,6 +1,7 @@
 # Shared by the terminal tests (tests/terminal_*.sh): a private tmux server
 # whose one pane runs a plain shell on a terminal of a chosen size, and the
-# means to type into it and read it back. Source it with BUILD_DIR set.
+# means to type into it and read it back. Source it, then call
+# begin_terminal_test with the test's arguments.
 # Waits poll the pane until what they look for shows; they give up after
 # WAIT_LIMIT tenths of a second so a broken run fails instead of hanging.
 
@@ -26,6 +27,22 @@ need_tmux() {
   command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
 }
 
+# begin_terminal_test BUILD_DIR SOURCE_DIR [tmux-optional]: skips the test
+# (exit 77) without tmux unless tmux-optional; sets build and source to the
+# absolute directories, doc and text to DOC01 and its text, and status_text to
+# the status line; fails when DOC01 or its text has not been built.
+begin_terminal_test() {
+  [ "${3:-}" = tmux-optional ] || need_tmux
+  build=$(cd "$1" && pwd)
+  source=$(cd "$2" && pwd)
+  doc=$build/bin/DOC01
+  text=$build/docs/DOC01.txt
+  for f in "$doc" "$text"; do
+    [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
+  done
+  status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
+}
+
 # start_shell COLUMNS ROWS: the pane, with a shell in $work and a UTF-8 locale.
 start_shell() {
   t new-session -d -x "$1" -y "$2" -s main \
@@ -47,38 +64,28 @@ screen() { t capture-pane -p -t main; }
 screen_row() { screen | sed -n "$(($1 + 1))p"; }
 pane() { t display -p -t main "$1"; }
 
-# wait_for REGEX: until a row of the pane matches.
-wait_for() {
+# wait_until COMMAND...: until COMMAND succeeds, tried every tenth of a second.
+wait_until() {
   n=0
-  while ! screen | grep -q -- "$1"; do
+  while ! "$@"; do
     n=$((n + 1))
     [ "$n" -ge "$WAIT_LIMIT" ] && return 1
     sleep 0.1
   done
   return 0
 }
+
+# wait_for REGEX: until a row of the pane matches.
+row_matches() { screen | grep -q -- "$1"; }
+wait_for() { wait_until row_matches "$1"; }
 
 # wait_row ROW TEXT: until row ROW (from 0) reads TEXT exactly.
-wait_row() {
-  n=0
-  while [ "$(screen_row "$1")" != "$2" ]; do
-    n=$((n + 1))
-    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
-    sleep 0.1
-  done
-  return 0
-}
+row_reads() { [ "$(screen_row "$1")" = "$2" ]; }
+wait_row() { wait_until row_reads "$1" "$2"; }
 
 # wait_gone TEXT: until no row of the pane holds TEXT (fixed string).
-wait_gone() {
-  n=0
-  while screen | grep -q -F -- "$1"; do
-    n=$((n + 1))
-    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
-    sleep 0.1
-  done
-  return 0
-}
+none_holds() { ! screen | grep -q -F -- "$1"; }
+wait_gone() { wait_until none_holds "$1"; }
 
 # run_viewer COMMAND: runs COMMAND in the pane and notes its exit code in
 # the file rc; wait_ended waits for it.
@@ -87,15 +94,7 @@ run_viewer() {
   type_line "clear; $1; echo \$? > rc"
 }
 
-wait_ended() {
-  n=0
-  while [ ! -s "$work/rc" ]; do
-    n=$((n + 1))
-    [ "$n" -ge "$WAIT_LIMIT" ] && return 1
-    sleep 0.1
-  done
-  return 0
-}
+wait_ended() { wait_until test -s "$work/rc"; }
 
 # The terminal is as the shell left it: main screen, no mouse reporting.
 check_terminal_restored() {

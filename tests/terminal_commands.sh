@@ -4,17 +4,9 @@
 # to the current directory, and the mouse through the terminal's reports.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-. "$source/frontend/tmux_harness.sh"
-need_tmux
-doc=$build/bin/DOC01
-text=$build/docs/DOC01.txt
-for f in "$doc" "$text"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
-done
+. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+begin_terminal_test "$1" "$2"
 esc=$(printf '\033')
-status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
 
 first_row_of() { page_of "$text" "$1" | head -1; }
 

@@ -6,16 +6,8 @@
 # reports the failure and ends with exit code 1.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-. "$source/frontend/tmux_harness.sh"
-need_tmux
-doc=$build/bin/DOC01
-text=$build/docs/DOC01.txt
-for f in "$doc" "$text"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
-done
-status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
+. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+begin_terminal_test "$1" "$2"
 first_row=$(page_of "$text" 0 | head -1)
 
 # stand_in_lp BODY: the `lp` found first on the pane's PATH.

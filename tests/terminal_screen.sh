@@ -5,16 +5,8 @@
 # a terminal too small for the screen.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-. "$source/frontend/tmux_harness.sh"
-need_tmux
-doc=$build/bin/DOC01
-text=$build/docs/DOC01.txt
-for f in "$doc" "$text"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
-done
-status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
+. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+begin_terminal_test "$1" "$2"
 
 # check_page FIRST_LINE WHAT: rows 0-23 show the page from that line.
 check_page() {

@@ -5,16 +5,8 @@
 # gives the terminal back while stopped and fg takes it again.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-. "$source/frontend/tmux_harness.sh"
-need_tmux
-doc=$build/bin/DOC01
-text=$build/docs/DOC01.txt
-for f in "$doc" "$text"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
-done
-status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
+. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+begin_terminal_test "$1" "$2"
 
 start_shell 80 25
 type_line "stty -g > modes.before"
@@ -32,11 +24,7 @@ ended_by() {
   check_terminal_restored "$1"
   rm -f "$work/modes.after"
   type_line "stty -g > modes.after"
-  n=0
-  while [ ! -s "$work/modes.after" ] && [ $n -lt "$WAIT_LIMIT" ]; do
-    n=$((n + 1))
-    sleep 0.1
-  done
+  wait_until test -s "$work/modes.after"
   cmp -s "$work/modes.before" "$work/modes.after" || fail "$1: the terminal's modes changed"
 }
 

@@ -6,14 +6,8 @@
 # terminal; at the end of the input ESC ends the run.
 # Arguments: BUILD_DIR SOURCE_DIR. The parts in tmux are skipped without it.
 set -u
-build=$(cd "$1" && pwd)
-source=$(cd "$2" && pwd)
-. "$source/frontend/tmux_harness.sh"
-doc=$build/bin/DOC01
-text=$build/docs/DOC01.txt
-for f in "$doc" "$text"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
-done
+. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+begin_terminal_test "$1" "$2" tmux-optional
 command -v setsid > /dev/null || { echo "SKIP: setsid is not installed"; exit 77; }
 cd "$work"
 
@@ -51,7 +45,6 @@ cmp -s expected out || fail "empty input: standard output is not the first page"
 # ---- A terminal with redirected streams -------------------------------------------------
 command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit ${status:-0}; }
 start_shell 80 25
-status_text=' ESC:Exit   F1:Help   F/R:Find/Repeat   #:Page   Home   End   PgUp  ↑↓  PgDn'
 
 run_viewer "$doc /s > pages.txt"
 wait_row 24 "$status_text" || fail "/s > file: no status line on the terminal: '$(screen_row 24)'"
