@@ -3,12 +3,13 @@
 // actions, natively or as the DOS executable under the emulator.
 #include "scenario.h"
 
+#include <gtest/gtest.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <stdexcept>
 #include <system_error>
 
@@ -71,6 +72,14 @@ std::vector<std::string> numbered_lines(int n) {
   return lines;
 }
 
+Scenario numbered(int lines, const std::string& script, const std::string& tail) {
+  Scenario s;
+  s.document = numbered_lines(lines);
+  s.tail = tail;
+  s.script = script;
+  return s;
+}
+
 std::vector<Target> targets() {
 #if HAVE_DOS_EMU
   return {Target::native, Target::dos};
@@ -80,6 +89,16 @@ std::vector<Target> targets() {
 }
 
 const char* target_name(Target t) { return t == Target::native ? "native" : "dos"; }
+
+std::string read_text(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path) {
+  const std::string text = read_text(path);
+  return {text.begin(), text.end()};
+}
 
 // ---- Running -------------------------------------------------------------
 
@@ -137,6 +156,12 @@ Outcome run(const Scenario& s, Target target) {
   return out;
 }
 
+Outcome run_numbered(const std::string& script, int lines, Target target) {
+  Outcome out = run(numbered(lines, script), target);
+  EXPECT_FALSE(out.unsupported) << out.pc->last_error;
+  return out;
+}
+
 // ---- The outcome ---------------------------------------------------------
 
 const Variables& Outcome::vars() const {
@@ -148,10 +173,7 @@ bool Outcome::has_file(const std::string& name) const {
 }
 
 std::string Outcome::file(const std::string& name) const {
-  std::ifstream in(std::filesystem::path(files_dir) / name, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  return read_text(std::filesystem::path(files_dir) / name);
 }
 
 }  // namespace scenario

@@ -4,6 +4,7 @@
 // outcome is the machine as the run left it.
 #pragma once
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -58,8 +59,19 @@ const std::vector<uint8_t>& viewer_bin();
 // A document of n lines "line 0", "line 1", ... for navigation tests.
 std::vector<std::string> numbered_lines(int n);
 
+// A scenario on numbered_lines(lines) under a script and a command tail.
+Scenario numbered(int lines, const std::string& script, const std::string& tail = "");
+
+// Runs numbered(lines, script) on a target; a service the model lacks fails
+// the test (with the model's last error) and the outcome is returned as is.
+Outcome run_numbered(const std::string& script, int lines, Target target);
+
 // The targets available in this build (native always; dos when the emulator is built).
 std::vector<Target> targets();
 const char* target_name(Target t);  // "native" or "dos", for test names
+
+// The bytes of a file, as text or as bytes (empty when it cannot be read).
+std::string read_text(const std::filesystem::path& path);
+std::vector<uint8_t> read_bytes(const std::filesystem::path& path);
 
 }  // namespace scenario

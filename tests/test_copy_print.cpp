@@ -217,16 +217,6 @@ TEST_P(CopyPrint, ASecondCopyReplacesTheFirstAndNoLeavesAnOlderOne) {
 // a failed close: the message on standard output, exit code 1, the screen
 // as the question left it, and no copy left behind.
 TEST_P(CopyPrint, FailuresReportTheWriteErrorAndEndWithCode1) {
-  auto fails_at = [](int n) {
-    pc::Faults f;
-    f.write_fails_at = n;
-    return f;
-  };
-  auto short_at = [](int n) {
-    pc::Faults f;
-    f.write_short_at = n;
-    return f;
-  };
   pc::Faults create, close, printer;
   create.create_refused = true;
   close.close_fails = true;
@@ -240,19 +230,19 @@ TEST_P(CopyPrint, FailuresReportTheWriteErrorAndEndWithCode1) {
   // Writes are counted from 0: line 0's text, its line end, line 1's text ...
   const std::vector<Case> cases = {
       {"copy: create refused", "", "Alt-F 'y'", create, 0},
-      {"copy: first text write fails", "", "Alt-F 'y'", fails_at(0), 0},
-      {"copy: first line end fails", "", "Alt-F 'y'", fails_at(1), 0},
-      {"copy: a later text write fails", "", "Alt-F 'y'", fails_at(6), 0},
-      {"copy: a text write is short", "", "Alt-F 'y'", short_at(4), 0},
-      {"copy: a line end is short", "", "Alt-F 'y'", short_at(3), 0},
-      {"copy: the last line end fails", "", "Alt-F 'y'", fails_at(119), 0},
+      {"copy: first text write fails", "", "Alt-F 'y'", pc::failing_write(0), 0},
+      {"copy: first line end fails", "", "Alt-F 'y'", pc::failing_write(1), 0},
+      {"copy: a later text write fails", "", "Alt-F 'y'", pc::failing_write(6), 0},
+      {"copy: a text write is short", "", "Alt-F 'y'", pc::short_write(4), 0},
+      {"copy: a line end is short", "", "Alt-F 'y'", pc::short_write(3), 0},
+      {"copy: the last line end fails", "", "Alt-F 'y'", pc::failing_write(119), 0},
       {"copy: close fails", "", "Alt-F 'y'", close, 0},
       {"Alt-H: printer fails", "", "Alt-H 'y'", printer, 0},
-      {"Alt-H: a text write fails", "", "Alt-H 'y'", fails_at(2), 8},
-      {"Alt-H: a line end is short", "", "Alt-H 'y'", short_at(3), 15},
+      {"Alt-H: a text write fails", "", "Alt-H 'y'", pc::failing_write(2), 8},
+      {"Alt-H: a line end is short", "", "Alt-H 'y'", pc::short_write(3), 15},
       {"/h: printer fails", " /h", "'y'", printer, 0},
-      {"/h: a text write is short", " /h", "'y'", short_at(2), 11},
-      {"/h: a text write fails", " /h", "'y'", fails_at(4), 16},
+      {"/h: a text write is short", " /h", "'y'", pc::short_write(2), 11},
+      {"/h: a text write fails", " /h", "'y'", pc::failing_write(4), 16},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -5,22 +5,18 @@
 
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "../viewer/image.h"
+#include "scenario.h"
 
 namespace {
 
 const std::string kDosDir = std::string(BUILD_DIR) + "/dos";
 
-std::vector<uint8_t> read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
+using scenario::read_bytes;
 
 // The symbols of the linked viewer, by name, from the ELF twin of viewer.bin.
 std::map<std::string, uint32_t> symbols() {

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -90,8 +88,7 @@ const Session kSessions[] = {
 std::map<std::string, std::string> files(const Outcome& out) {
   std::map<std::string, std::string> all;
   for (const auto& entry : std::filesystem::directory_iterator(out.files_dir)) {
-    std::ifstream in(entry.path(), std::ios::binary);
-    all[entry.path().filename().string()] = std::string(std::istreambuf_iterator<char>(in), {});
+    all[entry.path().filename().string()] = scenario::read_text(entry.path());
   }
   return all;
 }

@@ -12,6 +12,7 @@
 
 #include "../tools/docpack/pack.h"
 #include "../viewer/image.h"
+#include "scenario.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ namespace fs = std::filesystem;
 
 const std::string kBuild = BUILD_DIR;
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using scenario::read_bytes;
 
 // The bytes of one segment as a file holds them: offset X at position X - base.
 struct SegmentView {

@@ -9,7 +9,6 @@
 
 namespace {
 
-using scenario::Scenario;
 using scenario::Target;
 
 std::string repeat(const std::string& key, int times) {
@@ -31,11 +30,7 @@ struct Move {
 class Navigation : public ::testing::TestWithParam<Target> {
  protected:
   scenario::Outcome go(int lines, const std::string& script, const std::string& tail = "") {
-    Scenario s;
-    s.document = scenario::numbered_lines(lines);
-    s.tail = tail;
-    s.script = script;
-    return scenario::run(s, GetParam());
+    return scenario::run(scenario::numbered(lines, script, tail), GetParam());
   }
   void expect_moves(const std::vector<Move>& moves) {
     for (const Move& m : moves) {

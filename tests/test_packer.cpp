@@ -17,6 +17,7 @@
 #include "../platform/native/image_slot.h"
 #include "../tools/docpack/pack.h"
 #include "../viewer/image.h"
+#include "scenario.h"
 
 namespace {
 
@@ -27,15 +28,8 @@ namespace fs = std::filesystem;
 const std::string kBuild = BUILD_DIR;
 const std::string kDocpack = kBuild + "/bin/docpack";
 
-std::string read_text(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
-
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-  std::string s = read_text(path);
-  return {s.begin(), s.end()};
-}
+using scenario::read_bytes;
+using scenario::read_text;
 
 void write_text(const fs::path& path, const std::string& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);

@@ -9,18 +9,12 @@
 
 namespace {
 
-using scenario::Scenario;
 using scenario::Target;
 
 class PageJump : public ::testing::TestWithParam<Target> {
  protected:
   scenario::Outcome go(const std::string& script, int lines = 449) {
-    Scenario s;
-    s.document = scenario::numbered_lines(lines);
-    s.script = script;
-    scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
-    return out;
+    return scenario::run_numbered(script, lines, GetParam());
   }
 };
 

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -15,6 +14,7 @@
 #include "../platform/machine.h"
 #include "../platform/native/native_run.h"
 #include "../platform/pc/pc_model.h"
+#include "scenario.h"
 
 namespace {
 
@@ -23,6 +23,7 @@ using pc::MachineConfig;
 using pc::PcModel;
 using pc::Regs;
 using pc::Service;
+using scenario::read_text;
 
 // ---- Helpers ---------------------------------------------------------------
 
@@ -48,13 +49,6 @@ void paint(PcModel& m, uint8_t attr) {
     v[2 * i] = '.';
     v[2 * i + 1] = attr;
   }
-}
-
-std::string read_all(const std::filesystem::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 // A directory of its own for the file services of one test.
@@ -667,7 +661,7 @@ TEST_F(FilesTest, CreateWriteCloseDeleteRoundTrip) {
   write(m, c.ax, "");
   write(m, c.ax, "more");
   EXPECT_FALSE(close(m, c.ax).carry);
-  EXPECT_EQ(read_all(dir / "OLD.TXT"), "line\r\nmore");
+  EXPECT_EQ(read_text(dir / "OLD.TXT"), "line\r\nmore");
   EXPECT_EQ(m.file_writes, 3);
 
   Regs again = close(m, c.ax);  // closed already
@@ -675,7 +669,7 @@ TEST_F(FilesTest, CreateWriteCloseDeleteRoundTrip) {
   EXPECT_EQ(again.ax, 6);
   Regs reuse = create(m, "OLD.TXT");  // the lowest free handle comes back, the file is cut
   EXPECT_EQ(reuse.ax, 5);
-  EXPECT_EQ(read_all(dir / "OLD.TXT"), "");
+  EXPECT_EQ(read_text(dir / "OLD.TXT"), "");
 
   poke(m, 0x200, std::string("NEW.TXT", 8));
   Regs del = regs(0x4100, 0, 0, 0x200);
@@ -715,16 +709,6 @@ TEST_F(FilesTest, InjectedFaultsFailTheWayTheyAreAsked) {
     bool close_carry;
     std::string landed;
   };
-  auto fails_at = [](int n) {
-    pc::Faults f;
-    f.write_fails_at = n;
-    return f;
-  };
-  auto short_at = [](int n) {
-    pc::Faults f;
-    f.write_short_at = n;
-    return f;
-  };
   pc::Faults refused;
   refused.create_refused = true;
   pc::Faults close_fails;
@@ -732,13 +716,13 @@ TEST_F(FilesTest, InjectedFaultsFailTheWayTheyAreAsked) {
   const Case cases[] = {
       {"no fault", {}, false, {{false, 4}, {false, 4}, {false, 4}}, false, "abcdabcdabcd"},
       {"second write fails",
-       fails_at(1),
+       pc::failing_write(1),
        false,
        {{false, 4}, {true, 5}, {false, 4}},
        false,
        "abcdabcd"},
       {"first write short",
-       short_at(0),
+       pc::short_write(0),
        false,
        {{false, 2}, {false, 4}, {false, 4}},
        false,
@@ -771,7 +755,7 @@ TEST_F(FilesTest, InjectedFaultsFailTheWayTheyAreAsked) {
     Regs cl = close(m, cr.ax);
     EXPECT_EQ(cl.carry, c.close_carry);
     if (c.close_carry) EXPECT_EQ(cl.ax, 6);
-    EXPECT_EQ(read_all(dir / "OUT.TXT"), c.landed);
+    EXPECT_EQ(read_text(dir / "OUT.TXT"), c.landed);
     std::filesystem::remove(dir / "OUT.TXT");
   }
 }
@@ -787,7 +771,7 @@ TEST_F(FilesTest, UnknownHandlesAndTheSystemsCloseAtExit) {
   EXPECT_EQ(m.int21(exit), Service::exited);
   EXPECT_TRUE(m.exited);
   EXPECT_EQ(m.exit_code, 0);
-  EXPECT_EQ(read_all(dir / "KEEP.TXT"), "kept");
+  EXPECT_EQ(read_text(dir / "KEEP.TXT"), "kept");
   Regs after = write(m, c.ax, "lost");  // the handle died with the process
   EXPECT_TRUE(after.carry);
 }
@@ -827,15 +811,11 @@ TEST(PcModelPrinter, PrinterBytesAndPrinterFaults) {
   };
   pc::Faults fails;
   fails.printer_fails = true;
-  pc::Faults at1;
-  at1.write_fails_at = 1;
-  pc::Faults short0;
-  short0.write_short_at = 0;
   const Case cases[] = {
       {"printer ready", {}, {{false, 2}, {false, 2}, {false, 2}}, "ababab"},
       {"printer fails", fails, {{true, 0x1D}, {true, 0x1D}, {true, 0x1D}}, ""},
-      {"second write fails", at1, {{false, 2}, {true, 0x1D}, {false, 2}}, "abab"},
-      {"first write short", short0, {{false, 1}, {false, 2}, {false, 2}}, "aabab"},
+      {"second write fails", pc::failing_write(1), {{false, 2}, {true, 0x1D}, {false, 2}}, "abab"},
+      {"first write short", pc::short_write(0), {{false, 1}, {false, 2}, {false, 2}}, "aabab"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

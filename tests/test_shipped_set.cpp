@@ -15,6 +15,7 @@
 #include "../platform/native/image_slot.h"
 #include "../tools/docpack/pack.h"
 #include "../viewer/image.h"
+#include "scenario.h"
 
 namespace {
 
@@ -22,10 +23,8 @@ namespace fs = std::filesystem;
 
 const std::string kBuild = BUILD_DIR;
 
-std::vector<uint8_t> read_bytes(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), {}};
-}
+using scenario::read_bytes;
+using scenario::read_text;
 
 std::string day_name(int day) { return (day < 10 ? "DOC0" : "DOC") + std::to_string(day); }
 
@@ -251,8 +250,7 @@ TEST(ShippedGenerator, RefusesADocumentThatBreaksARuleNamingDayAndLine) {
                                 std::to_string(c.day) + " '" + file.string() + "' 2>'" +
                                 err.string() + "'";
     const int status = std::system(command.c_str());
-    std::ifstream in(err);
-    const std::string message{std::istreambuf_iterator<char>(in), {}};
+    const std::string message = read_text(err);
     if (*c.message == 0) {
       EXPECT_EQ(WEXITSTATUS(status), 0) << message;
     } else {

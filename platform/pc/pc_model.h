@@ -114,6 +114,18 @@ struct Faults {
   bool printer_fails = false;   // every write to handle 4 fails
 };
 
+// Faults with only the n-th write failing, or only the n-th write landing short.
+inline Faults failing_write(int n) {
+  Faults f;
+  f.write_fails_at = n;
+  return f;
+}
+inline Faults short_write(int n) {
+  Faults f;
+  f.write_short_at = n;
+  return f;
+}
+
 struct MachineConfig {
   bool colour = true;                      // equipment list bits 4-5: 2 colour, 3 monochrome
   EgaAnswer ega = EgaAnswer::per_display;  // answer to INT 10h 12h/10h
