@@ -38,36 +38,28 @@ void check(pc::Service s) {
   std::abort();
 }
 
-pc::Regs call(uint8_t interrupt, pc::Regs r) {
+// Calls a service with AX, BX, CX, DX as given (the rest 0, DS = ES = the
+// program segment) and returns the registers as the service left them.
+pc::Regs call(uint8_t interrupt, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
+  pc::Regs r;
+  r.ax = ax;
+  r.bx = bx;
+  r.cx = cx;
+  r.dx = dx;
   r.ds = r.es = pc::kProgramSegment;
   check(model().interrupt(interrupt, r));
   return r;
 }
 
 pc::Regs int10(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  pc::Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  return call(0x10, r);
+  return call(0x10, ax, bx, cx, dx);
 }
 
 pc::Regs int21(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
-  pc::Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  r.cx = cx;
-  r.dx = dx;
-  return call(0x21, r);
+  return call(0x21, ax, bx, cx, dx);
 }
 
-pc::Regs int33(uint16_t ax, uint16_t bx = 0) {
-  pc::Regs r;
-  r.ax = ax;
-  r.bx = bx;
-  return call(0x33, r);
-}
+pc::Regs int33(uint16_t ax, uint16_t bx = 0) { return call(0x33, ax, bx); }
 
 DosResult result(const pc::Regs& r) { return {r.ax, static_cast<uint8_t>(r.carry ? 1 : 0)}; }
 
@@ -120,10 +112,7 @@ void bios_write_char(uint8_t ch) { int10(0x0A00 | ch, 0, 1); }
 void bios_set_border(uint8_t colour) { int10(0x0B00, colour); }
 uint16_t bios_ega_info(uint16_t bx) { return int10(0x1200, bx).bx; }
 
-uint16_t bios_equipment() {
-  pc::Regs r;
-  return call(0x11, r).ax;
-}
+uint16_t bios_equipment() { return call(0x11, 0).ax; }
 
 // ---- INT 21h: DOS --------------------------------------------------------
 
