@@ -81,6 +81,9 @@ void expect_search(const scenario::Outcome& out, const Expect& e) {
   EXPECT_EQ(v.search_from, e.line);
   EXPECT_EQ(v.match_row, e.row);
   EXPECT_EQ(v.match_col, e.col);
+  // The (hidden) cursor is left on the match's row and byte index.
+  EXPECT_EQ(out.pc->cursor_row, e.row);
+  EXPECT_EQ(out.pc->cursor_col, e.col);
 }
 
 // ---- The find prompt -------------------------------------------------------
@@ -115,6 +118,25 @@ TEST_P(Find, TheFindKeysOpenThePromptAndAIsNoCommand) {
     EXPECT_EQ(out.vars().top_line, 24);
     EXPECT_EQ(out.vars().find_field.count, 0);
     EXPECT_EQ(out.pc->bells, 0);
+  }
+}
+
+// A command is told by its high byte as well as its code: ordinary characters
+// that share an extended command's code (';' F1, '<' F2, '=' F3, 'A' F7, 'B'
+// F8, '!' Alt-F, '#' Alt-H) and extended keys that share the code of F, f, R
+// or r (0x46, 0x66, 0x52 Insert, 0x72) run nothing: no prompt, no question,
+// no search, no bell.
+TEST_P(Find, KeysThatShareACommandsCodeAreNoCommands) {
+  for (const char* key : {"';'", "'<'", "'='", "'A'", "'B'", "'!'", "'#'", "x:00+x:46", "x:00+x:66",
+                          "x:00+x:52", "x:00+x:72"}) {
+    SCOPED_TRACE(key);
+    scenario::Outcome out = go(scenario::numbered_lines(449), std::string("PgDn ") + key);
+    EXPECT_EQ(out.console_text(), "");
+    EXPECT_EQ(out.pc->bells, 0);
+    EXPECT_TRUE(out.pc->printer_bytes.empty());
+    EXPECT_EQ(out.vars().top_line, 24);
+    EXPECT_EQ(out.vars().restore_view, 0);
+    EXPECT_EQ(out.row(0).substr(0, 7), "line 24") << "no overlay over the page";
   }
 }
 
@@ -314,6 +336,14 @@ TEST_P(Find, ChapterSearchesThatFindNothing) {
     expect_search(out, c.e);
     EXPECT_EQ(out.vars().chapter_search, 0);
   }
+}
+
+// Past 256 pages the page of a match is taken modulo 256 pages: a match in
+// line 6200 (page 259) draws the page from line 48 with the match in row 8.
+TEST_P(Find, PastPage256TheMatchPageWrapsAround) {
+  std::vector<std::string> doc(6210, "x");
+  doc[6200] = "a zq";
+  expect_search(go(doc, "F7 'zq' Enter"), {48, 6200, 8, 2, 0});
 }
 
 // F3 seeks the byte 0xFF as F2 seeks 0x00.

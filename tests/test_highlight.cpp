@@ -130,6 +130,21 @@ TEST_P(Highlight, AForgottenMatchStaysPaintedUntilThePageIsDrawnAgain) {
   EXPECT_EQ(cells_in(redrawn, 6, 0x4E), std::vector<int>{});
 }
 
+// The screen column comes from the match's own line, also when the page
+// drawn past 256 pages (from line 48 for a match in line 6200) shows another.
+TEST_P(Highlight, TakesTheColumnFromTheMatchLinePastPage256) {
+  Scenario s;
+  s.document.assign(6210, "x");
+  s.document[6200] = "\tzq";
+  s.script = "F7 'zq' Enter";
+  scenario::Outcome out = scenario::run(s, GetParam());
+  ASSERT_FALSE(out.unsupported) << out.pc->last_error;
+  ASSERT_EQ(out.vars().top_line, 48);
+  ASSERT_EQ(out.vars().match_row, 8);
+  EXPECT_EQ(out.vars().match_screen_col, 8);
+  EXPECT_EQ(cells_in(out, 8, 0x4E), (std::vector<int>{8, 9}));
+}
+
 // A chapter search paints the one cell of its mark byte.
 TEST_P(Highlight, AChapterSearchPaintsOneCell) {
   scenario::Outcome out = go(std::string("\t \0Job   1", 10), "F2");
