@@ -243,6 +243,10 @@ TEST_P(CopyPrint, FailuresReportTheWriteErrorAndEndWithCode1) {
       {"/h: printer fails", " /h", "'y'", printer, 0},
       {"/h: a text write is short", " /h", "'y'", pc::short_write(2), 11},
       {"/h: a text write fails", " /h", "'y'", pc::failing_write(4), 16},
+      {"/h: the form feeds fail", " /h", "'y'", pc::failing_write(120),
+       long(as_stored(scenario::numbered_lines(60)).size()) - 2},
+      {"/h: the form feeds are short", " /h", "'y'", pc::short_write(120),
+       long(as_stored(scenario::numbered_lines(60)).size()) - 1},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

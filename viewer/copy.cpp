@@ -31,7 +31,7 @@ uint16_t copy_handle;
 }
 
 // Writes `count` bytes; anything but all of them written ends the run.
-static DosResult write_checked(uint16_t handle, uint16_t buffer, uint16_t count) {
+DosResult write_checked(uint16_t handle, uint16_t buffer, uint16_t count) {
   DosResult r = dos_write(handle, buffer, count);
   if (r.carry || r.ax != count) write_failed(handle);
   return r;

@@ -31,7 +31,7 @@ void parse_switch() {
         restore_cursor_shape();
         if (uint8_t(read_key() | 0x20) == 'y') {
           write_lines(kPrinterHandle, false);
-          dos_write(kPrinterHandle, offset_of(v.form_feeds), 2);
+          write_checked(kPrinterHandle, offset_of(v.form_feeds), 2);
         }
         terminate_viewer(0);
     }

@@ -167,6 +167,9 @@ enum : uint16_t { kPrinterHandle = 4 };  // the standard printer, open from the 
 // write that fails or writes short ends the run with the write error; a text
 // copy is then closed and removed first. Hands back the last write's count, 2.
 uint16_t write_lines(uint16_t handle, bool expand);
+// Writes `count` bytes to a file or printer handle; anything but all of them
+// written ends the run with the write error, as in write_lines.
+DosResult write_checked(uint16_t handle, uint16_t buffer, uint16_t count);
 
 // ---- Command-line switch and hard copy -----------------------------------
 
