@@ -130,6 +130,38 @@ TEST_P(PageDrawing, OfTwoMarkersWithOneByteOnlyTheFirstActs) {
   expect_cells(go(s), {{0, 0, 'a', 0x20}, {0, 1, 'b', 0x1F}});
 }
 
+// Headers other than the shipped one: the tab is tested before the markers,
+// and a marker compares attribute values, whichever marker set the one in force.
+TEST_P(PageDrawing, MarkerRulesUnderOtherHeaders) {
+  struct Header {
+    const char* what;
+    int marker;  // which marker is changed
+    uint8_t attr, byte;
+    std::string line;
+    std::vector<Cell> cells;
+  };
+  const std::vector<Header> cases = {
+      {"a marker byte 0x09 is a tab", 0, 0x20, 0x09, "\tx", {{0, 7, ' ', 0x1F}, {0, 8, 'x', 0x1F}}},
+      {"a second marker of the attribute in force goes to normal_attr",
+       1,
+       0x20,
+       0xE1,
+       "\xE0"
+       "a\xE1"
+       "b\xE1"
+       "c",
+       {{0, 0, 'a', 0x20}, {0, 1, 'b', 0x1F}, {0, 2, 'c', 0x20}}},
+  };
+  for (const Header& h : cases) {
+    SCOPED_TRACE(h.what);
+    Scenario s;
+    s.document = {h.line};
+    s.header.marker_attr[h.marker] = h.attr;
+    s.header.marker_byte[h.marker] = h.byte;
+    expect_cells(go(s), h.cells);
+  }
+}
+
 TEST_P(PageDrawing, EveryPageStartsInThePageAttribute) {
   Scenario s;
   s.document = scenario::numbered_lines(30);
@@ -276,6 +308,30 @@ TEST_P(PageDrawing, StandardOutputPagesExpandTabsAndEndShortLinesWithCrLf) {
   expect_cells(out, {{0, 0, ' ', 0x1F}, {23, 79, ' ', 0x1F}, {24, 1, 'E', 0x4E}});
   EXPECT_EQ(out.pc->cursor_row, 0);
   EXPECT_EQ(out.pc->cursor_col, 0);
+}
+
+// After a standard-output page the cursor stands on the match: its row in the
+// page and its byte index in the stored line (not the screen column past the tab).
+TEST_P(PageDrawing, StandardOutputPagesLeaveTheCursorOnTheMatch) {
+  struct Place {
+    const char* what;
+    bool redirected;
+  };
+  for (const Place& p : {Place{"on screen", false}, Place{"redirected", true}}) {
+    SCOPED_TRACE(p.what);
+    Scenario s;
+    s.tail = " /s";
+    s.machine.stdout_redirected = p.redirected;
+    s.document = scenario::numbered_lines(40);
+    s.document[29] = "\tab zq";
+    s.script = "F7 'zq' Enter";
+    scenario::Outcome out = go(s);
+    ASSERT_EQ(out.vars().match_shown, 1);
+    EXPECT_EQ(out.vars().top_line, 24);
+    EXPECT_EQ(out.vars().next_line, 40);
+    EXPECT_EQ(out.pc->cursor_row, 5);
+    EXPECT_EQ(out.pc->cursor_col, 4);
+  }
 }
 
 TEST_P(PageDrawing, StandardOutputPagesOnScreenKeepTheBlankedAttribute) {

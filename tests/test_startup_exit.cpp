@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "scenario.h"
+#include "../platform/native/native_run.h"
+#include "../viewer/viewer.h"
 
 namespace {
 
@@ -151,9 +153,45 @@ TEST_P(StartupExit, NoMouseDriverLeavesTheMouseAbsent) {
   EXPECT_EQ(out.vars().mouse_present, 0);
 }
 
+// highlight_match runs on every turn, also on one that draws nothing: after
+// F5 the match is forgotten and its screen column is taken again from column 0.
+TEST_P(StartupExit, EveryTurnTakesTheMatchColumnAgain) {
+  Scenario s = five_lines();
+  s.document[3] = "\tab zq";
+  s.script = "F7 'zq' Enter";
+  scenario::Outcome found = go(s);
+  ASSERT_EQ(found.vars().match_shown, 1);
+  EXPECT_EQ(found.vars().match_screen_col, 11);
+  s.script += " F5";
+  scenario::Outcome forgotten = go(s);
+  EXPECT_EQ(forgotten.vars().match_shown, 0);
+  EXPECT_EQ(forgotten.vars().match_screen_col, 0);
+  EXPECT_EQ(forgotten.attr(3, 11), 0x4E) << "the painted cells stay until the next draw";
+}
+
 INSTANTIATE_TEST_SUITE_P(Targets, StartupExit, ::testing::ValuesIn(scenario::targets()),
                          [](const auto& info) {
                            return info.param == Target::native ? "native" : "dos";
                          });
+
+// ---- The retrace wait ------------------------------------------------------
+
+// The wait returns on the first read that finds bit 3 of port 0x3DA set: at
+// once during a retrace, with no wait for the retrace to end first.
+TEST(WaitRetrace, ReturnsOnTheFirstReadThatFindsTheRetrace) {
+  struct Case {
+    const char* what;
+    bool in_retrace;  // the retrace is on when the wait begins
+    long reads;       // reads of port 0x3DA
+  };
+  for (const Case& c : {Case{"during a retrace", true, 1}, Case{"before a retrace", false, 2}}) {
+    SCOPED_TRACE(c.what);
+    pc::PcModel model(pc::MachineConfig{});
+    model.in_retrace = c.in_retrace;
+    ASSERT_EQ(native::run_routine(model, 0, viewer::wait_retrace), native::RunEnd::returned);
+    EXPECT_EQ(model.retrace_reads, c.reads);
+    EXPECT_EQ(model.retrace_waits, 1);
+  }
+}
 
 }  // namespace
