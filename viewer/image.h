@@ -11,14 +11,14 @@
 // ---- Offsets of the fixed regions ---------------------------------------
 
 enum : uint16_t {
-  kTailOffset = 0x80,      // command tail: length byte, characters, CR
-  kScratchOffset = 0x80,   // the same 128 bytes, once the switch is read
+  kTailOffset = 0x80,     // command tail: length byte, characters, CR
+  kScratchOffset = 0x80,  // the same 128 bytes, once the switch is read
   kScratchSize = 128,
-  kImageOffset = 0x100,    // first byte of the image (the entry jump)
-  kHeaderOffset = 0x103,   // ImageHeader
-  kHelpOffset = 0x12A,     // help_text
+  kImageOffset = 0x100,   // first byte of the image (the entry jump)
+  kHeaderOffset = 0x103,  // ImageHeader
+  kHelpOffset = 0x12A,    // help_text
   kVariablesOffset = 0x3BA,
-  kStackTop = 0xFFFE,      // initial SP; the records must end below it
+  kStackTop = 0xFFFE,  // initial SP; the records must end below it
 };
 
 // ---- ImageHeader: the per-document settings -----------------------------
@@ -29,15 +29,15 @@ struct __attribute__((packed)) ColourMarker {
 };
 
 struct __attribute__((packed)) ImageHeader {
-  uint16_t line_count;              // number of LineRecords, 1 to 32767
-  uint8_t normal_attr;              // page attribute on colour, marker switch-back
-  uint8_t status_attr;              // status line; base of the highlight
-  ColourMarker colour_markers[3];   // the third's attribute is also the help box's
-  uint8_t unread_10d[2];            // never read
-  uint8_t unread_10f[16];           // never read
-  uint8_t copy_name[9];             // name of the text copy, NUL-terminated if shorter
-  uint8_t copy_name_nul;            // 0x00 ending a 9-character copy_name
-  uint8_t unread_129;               // never read
+  uint16_t line_count;             // number of LineRecords, 1 to 32767
+  uint8_t normal_attr;             // page attribute on colour, marker switch-back
+  uint8_t status_attr;             // status line; base of the highlight
+  ColourMarker colour_markers[3];  // the third's attribute is also the help box's
+  uint8_t unread_10d[2];           // never read
+  uint8_t unread_10f[16];          // never read
+  uint8_t copy_name[9];            // name of the text copy, NUL-terminated if shorter
+  uint8_t copy_name_nul;           // 0x00 ending a 9-character copy_name
+  uint8_t unread_129;              // never read
 };
 
 // ---- InputField: a fixed record for a line of input ---------------------
@@ -111,24 +111,24 @@ enum : uint16_t {
 // ---- The whole fixed part of the image, 0x100 up to the code -------------
 
 struct __attribute__((packed)) DocumentImage {
-  uint8_t entry_jump[3];                          // near jump to the code
-  ImageHeader header;                             // 0x103
-  uint8_t help_text[kHelpTextSize];               // 0x12A
-  Variables vars;                                 // 0x3BA
-  uint8_t unread_3fe[8];                          // never read
-  uint8_t printer_prompt[kPrinterPromptSize];     // 0x406
-  uint8_t copy_prompt[kCopyPromptSize];           // 0x41C
-  uint8_t write_error_message[kWriteErrorSize];   // 0x460
-  uint8_t find_prompt[kFindPromptSize];           // 0x472
+  uint8_t entry_jump[3];                                     // near jump to the code
+  ImageHeader header;                                        // 0x103
+  uint8_t help_text[kHelpTextSize];                          // 0x12A
+  Variables vars;                                            // 0x3BA
+  uint8_t unread_3fe[8];                                     // never read
+  uint8_t printer_prompt[kPrinterPromptSize];                // 0x406
+  uint8_t copy_prompt[kCopyPromptSize];                      // 0x41C
+  uint8_t write_error_message[kWriteErrorSize];              // 0x460
+  uint8_t find_prompt[kFindPromptSize];                      // 0x472
   uint8_t unknown_parameter_message[kUnknownParameterSize];  // 0x486
-  uint16_t unknown_parameter_length;              // 0x498: 18
-  uint8_t usage_banner[kUsageBannerSize];         // 0x49A
-  uint16_t usage_banner_length;                   // 143
+  uint16_t unknown_parameter_length;                         // 0x498: 18
+  uint8_t usage_banner[kUsageBannerSize];                    // 0x49A
+  uint16_t usage_banner_length;                              // 143
   uint8_t pause_status_text[kStatusTextSize];
   uint8_t page_prompt[kPagePromptSize];
-  uint8_t page_prompt_length;                     // 11
+  uint8_t page_prompt_length;  // 11
   uint8_t status_text[kStatusTextSize];
-  uint8_t unread_blanks[2];                       // two blanks, never read
+  uint8_t unread_blanks[2];  // two blanks, never read
 };
 
 enum : uint16_t { kCodeOffset = kImageOffset + sizeof(DocumentImage) };  // 0x5D7
@@ -142,8 +142,7 @@ static_assert(__builtin_offsetof(DocumentImage, printer_prompt) + kImageOffset =
 static_assert(__builtin_offsetof(DocumentImage, copy_prompt) + kImageOffset == 0x41C);
 static_assert(__builtin_offsetof(DocumentImage, write_error_message) + kImageOffset == 0x460);
 static_assert(__builtin_offsetof(DocumentImage, find_prompt) + kImageOffset == 0x472);
-static_assert(__builtin_offsetof(DocumentImage, unknown_parameter_message) + kImageOffset ==
-              0x486);
+static_assert(__builtin_offsetof(DocumentImage, unknown_parameter_message) + kImageOffset == 0x486);
 static_assert(__builtin_offsetof(DocumentImage, unknown_parameter_length) + kImageOffset == 0x498);
 static_assert(__builtin_offsetof(DocumentImage, usage_banner) + kImageOffset == 0x49A);
 static_assert(__builtin_offsetof(Variables, match_col) + kVariablesOffset == 0x3F7);

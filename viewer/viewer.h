@@ -58,8 +58,8 @@ struct ExpandedLine {
   uint16_t next;    // read position moved on by L: the next record's length byte
 };
 
-uint16_t find_line_record(uint16_t n);                  // 1-based line n to its record
-RecordText take_record_length(uint16_t record);         // a record's length and text
+uint16_t find_line_record(uint16_t n);                     // 1-based line n to its record
+RecordText take_record_length(uint16_t record);            // a record's length and text
 ExpandedLine expand_tabs(uint16_t text, uint16_t length);  // tabs as 8 blanks into scratch
 
 // ---- Start-up, display set-up, main loop and exit ------------------------
@@ -69,20 +69,20 @@ struct EgaAnswer {
   uint8_t mode_byte;  // 0 colour, otherwise monochrome
 };
 
-[[noreturn]] void viewer_main();     // start-up, main loop, ordinary exit
-void init_screen();                  // hide cursor, display, switch, clear, status line
-void detect_display();               // sets video_segment
-EgaAnswer probe_ega();               // INT 10h 12h/10h
-void fill_video_memory();            // 8,192 blanks in page_attr, border, port 0x3D8
-void clear_screen_bios();            // rows 0-24 blank in page_attr through the BIOS
-[[noreturn]] void exit_viewer();     // page_attr 0x07, full fill, terminate
+[[noreturn]] void viewer_main();  // start-up, main loop, ordinary exit
+void init_screen();               // hide cursor, display, switch, clear, status line
+void detect_display();            // sets video_segment
+EgaAnswer probe_ega();            // INT 10h 12h/10h
+void fill_video_memory();         // 8,192 blanks in page_attr, border, port 0x3D8
+void clear_screen_bios();         // rows 0-24 blank in page_attr through the BIOS
+[[noreturn]] void exit_viewer();  // page_attr 0x07, full fill, terminate
 // Restores the cursor shape and ends the process; the ends that report a
 // failure (bad argument, write error) pass exit code 1.
 [[noreturn]] void terminate_viewer(uint8_t exit_code = 0);
-void hide_cursor();                  // shape 0x2000
-void restore_cursor_shape();         // shape saved at start-up
+void hide_cursor();                         // shape 0x2000
+void restore_cursor_shape();                // shape saved at start-up
 void set_cursor(uint8_t row, uint8_t col);  // cursor of page 0
-void wait_retrace();                 // until port 0x3DA bit 3 reads 1
+void wait_retrace();                        // until port 0x3DA bit 3 reads 1
 
 // ---- Page drawing and status line ----------------------------------------
 
@@ -91,24 +91,24 @@ struct LineCellsResult {
   uint16_t next;  // the next record's length byte
 };
 
-void clear_text_area();              // rows 0-23 in the manner of the current mode
-void draw_page_direct();             // a page from next_line into video memory
-void draw_page_stdout();             // status line, then a page through standard output
+void clear_text_area();   // rows 0-23 in the manner of the current mode
+void draw_page_direct();  // a page from next_line into video memory
+void draw_page_stdout();  // status line, then a page through standard output
 LineCellsResult draw_line_cells(uint16_t record, uint16_t cell, uint8_t attr);
-void draw_status_text(uint16_t text);  // 79 bytes on row 24 in status_attr
-void draw_status_line();             // status or pause text, cursor to 24,34
-void draw_initial_status();          // the same, cursor left at 24,78
+void draw_status_text(uint16_t text);                     // 79 bytes on row 24 in status_attr
+void draw_status_line();                                  // status or pause text, cursor to 24,34
+void draw_initial_status();                               // the same, cursor left at 24,78
 DosResult write_stdout(uint16_t buffer, uint16_t count);  // DOS handle 1
 
 // ---- Keyboard and mouse input --------------------------------------------
 
-void init_mouse();                   // reset the driver, set mouse_present
-KeyCode read_key();                  // next key or mouse action
+void init_mouse();   // reset the driver, set mouse_present
+KeyCode read_key();  // next key or mouse action
 
 // ---- Key dispatch and navigation -----------------------------------------
 
-bool handle_key();                   // one key event; true: the run is to end
-void clear_match();                  // forget the match of the last find
+bool handle_key();   // one key event; true: the run is to end
+void clear_match();  // forget the match of the last find
 uint16_t page_down();
 uint16_t page_up();
 uint16_t line_up();
@@ -122,7 +122,7 @@ InputEnd read_input_field(uint16_t field);  // field: offset of an InputField
 
 // ---- Page-number jump ----------------------------------------------------
 
-uint16_t page_jump(uint8_t c);       // a digit opens the page prompt
+uint16_t page_jump(uint8_t c);  // a digit opens the page prompt
 void show_page_prompt();
 uint16_t parse_page_number();
 uint16_t page_to_line(uint16_t page);
