@@ -184,17 +184,6 @@ void attach(pc::PcModel& m, uint16_t records) {
   g_running = false;
 }
 
-RunEnd run_viewer(pc::PcModel& m, uint16_t records) {
-  attach(m, records);
-  int jumped = setjmp(g_jump);
-  if (jumped != 0) {
-    g_running = false;
-    return run_end(jumped);
-  }
-  g_running = true;
-  viewer::viewer_main();
-}
-
 RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)()) {
   attach(m, records);
   int jumped = setjmp(g_jump);
@@ -206,6 +195,12 @@ RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)()) {
   routine();
   g_running = false;
   return RunEnd::returned;
+}
+
+// The viewer never returns: its run ends in an exit, a spent input or a
+// service the model lacks.
+RunEnd run_viewer(pc::PcModel& m, uint16_t records) {
+  return run_routine(m, records, viewer::viewer_main);
 }
 
 }  // namespace native
