@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -48,16 +47,10 @@ struct FreshDir {
 
 const std::vector<uint8_t>& viewer_bin() {
   static const std::vector<uint8_t> bytes = [] {
-    std::ifstream in(VIEWER_BIN_PATH, std::ios::binary);
-    if (in) {
-      return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
-    }
-    std::fprintf(stderr,
-                 "scenario: WARNING: %s is missing; the image holds the fixed part alone "
-                 "(no DOS code), which serves the native core only\n",
-                 VIEWER_BIN_PATH);
-    const auto* p = reinterpret_cast<const uint8_t*>(&kImageAtLoad);
-    return std::vector<uint8_t>(p, p + sizeof(DocumentImage));
+    if (!std::filesystem::exists(VIEWER_BIN_PATH))
+      throw std::runtime_error(std::string("scenario: ") + VIEWER_BIN_PATH +
+                               " is missing: build the DOS viewer first");
+    return read_bytes(VIEWER_BIN_PATH);
   }();
   return bytes;
 }

@@ -36,16 +36,7 @@ void write_text(const fs::path& path, const std::string& bytes) {
   out << bytes;
 }
 
-// The DOS viewer of this build, or the image's fixed part alone when it is missing.
-std::vector<uint8_t> viewer_bin() {
-  std::vector<uint8_t> bin = read_bytes(kBuild + "/dos/viewer.bin");
-  if (!bin.empty()) return bin;
-  const auto* p = reinterpret_cast<const uint8_t*>(&kImageAtLoad);
-  return {p, p + sizeof(DocumentImage)};
-}
-
-// True when the packer was built with a native template (it then writes NAME too).
-bool packer_writes_native() { return fs::exists(kBuild + "/bin/viewer-native"); }
+using scenario::viewer_bin;
 
 // A fresh directory for one test, removed at the end.
 struct TempDir {
@@ -170,7 +161,6 @@ TEST(PackerRefusals, AnOutputDirectoryThatIsNoDirectory) {
 }
 
 TEST(PackerRefusals, AFailedSecondOutputLeavesTheFirstUnchanged) {
-  if (!packer_writes_native()) GTEST_SKIP() << "this packer writes the DOS build only";
   for (bool earlier_exe : {true, false}) {
     SCOPED_TRACE(earlier_exe ? "an earlier EXE stands" : "no EXE before");
     TempDir dir;
@@ -198,16 +188,13 @@ TEST(PackerCommand, WritesTheBuildsWithTheirModesAndReplacesEarlierOnes) {
   EXPECT_EQ(r.err, "");
   std::set<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path)) names.insert(e.path().filename().string());
-  std::set<std::string> expected = {"doc.txt", "DOC01.EXE"};
-  if (packer_writes_native()) expected.insert("DOC01");
+  const std::set<std::string> expected = {"doc.txt", "DOC01", "DOC01.EXE"};
   EXPECT_EQ(names, expected);  // no temporary file left behind
   std::vector<uint8_t> exe = read_bytes(dir.path / "DOC01.EXE");
   ASSERT_GT(exe.size(), 64u);
   EXPECT_EQ(exe[0], 'M');
-  if (packer_writes_native()) {
-    auto perms = fs::status(dir.path / "DOC01").permissions();
-    EXPECT_EQ(perms & fs::perms::all, static_cast<fs::perms>(0755));
-  }
+  auto perms = fs::status(dir.path / "DOC01").permissions();
+  EXPECT_EQ(perms & fs::perms::all, static_cast<fs::perms>(0755));
 }
 
 TEST(PackerCommand, SplitsLinesAndKeepsEveryOtherByte) {
@@ -524,7 +511,6 @@ TEST(MakeNative, RefusesATemplateWithoutAUsableSlot) {
 }
 
 TEST(PackerCommand, NativeBuildCarriesTheSameImageAsTheExe) {
-  if (!packer_writes_native()) GTEST_SKIP() << "this packer writes the DOS build only";
   TempDir dir;
   write_text(dir.path / "doc.txt", "alpha\nbeta\n\tgamma\n");
   PackRun r = docpack(

@@ -250,13 +250,11 @@ void pack(const Request& r) {
   std::vector<Output> outs;
   const std::string base = r.dir + "/" + r.name;
   outs.push_back({base + ".EXE", docpack::make_mz(image), 0644, "", "", false});
-  const std::vector<uint8_t> native = docpack::native_template();
-  if (!native.empty()) {
-    try {
-      outs.push_back({base, docpack::make_native(native, image), 0755, "", "", false});
-    } catch (const docpack::PackError& e) {
-      throw Refusal{std::string("internal native template: ") + e.what()};
-    }
+  try {
+    outs.push_back(
+        {base, docpack::make_native(docpack::native_template(), image), 0755, "", "", false});
+  } catch (const docpack::PackError& e) {
+    throw Refusal{std::string("internal native template: ") + e.what()};
   }
   write_all(outs, r.dir);
 }

@@ -1,5 +1,5 @@
 // The two viewer templates, carried inside the packer: the DOS viewer
-// (viewer.bin) and, where it was built, the native viewer. The build passes
+// (viewer.bin) and the native viewer. The build passes
 // their paths; the assembler copies their bytes in.
 #include "templates.h"
 
@@ -16,27 +16,19 @@
       ".previous\n")
 
 DOCPACK_EMBED(docpack_viewer_bin, DOCPACK_VIEWER_BIN);
-#ifdef DOCPACK_VIEWER_NATIVE
 DOCPACK_EMBED(docpack_viewer_native, DOCPACK_VIEWER_NATIVE);
-#endif
 
 extern "C" const uint8_t docpack_viewer_bin_start[];
 extern "C" const uint8_t docpack_viewer_bin_end[];
-#ifdef DOCPACK_VIEWER_NATIVE
 extern "C" const uint8_t docpack_viewer_native_start[];
 extern "C" const uint8_t docpack_viewer_native_end[];
-#endif
 
 namespace docpack {
 
 std::vector<uint8_t> dos_template() { return {docpack_viewer_bin_start, docpack_viewer_bin_end}; }
 
 std::vector<uint8_t> native_template() {
-#ifdef DOCPACK_VIEWER_NATIVE
   return {docpack_viewer_native_start, docpack_viewer_native_end};
-#else
-  return {};
-#endif
 }
 
 }  // namespace docpack

@@ -7,8 +7,7 @@ namespace docpack {
 
 // The DOS viewer from offset 0x100 to the end of its code.
 std::vector<uint8_t> dos_template();
-// The native viewer with its empty image slot; empty when this packer was
-// built without one (then it writes the DOS build only).
+// The native viewer with its empty image slot.
 std::vector<uint8_t> native_template();
 
 }  // namespace docpack
