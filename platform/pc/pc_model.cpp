@@ -54,15 +54,6 @@ bool safe_name(const std::string& name) {
 
 }  // namespace
 
-// ---- Scripted input ------------------------------------------------------
-
-bool ScriptHost::next_input(InputStep& step, bool) {
-  if (steps_.empty()) return false;
-  step = steps_.front();
-  steps_.pop_front();
-  return true;
-}
-
 // ---- Construction and loading --------------------------------------------
 
 PcModel::PcModel(const MachineConfig& config_in, InputHost* input_in, OutputHost* output_in)
@@ -193,48 +184,88 @@ void PcModel::scroll_window(uint8_t lines, uint8_t attr, int top, int left, int 
 
 Service PcModel::int10(Regs& r) {
   switch (r.ah()) {
-    case 0x01:  // cursor shape
-      cursor_start = r.ch();
-      cursor_end = r.cl();
-      return Service::done;
-    case 0x02:  // set cursor position
-      if (r.bh() != 0) return fail("INT 10h AH=02h on display page BH", r.bh());
-      cursor_row = r.dh();
-      cursor_col = r.dl();
-      return Service::done;
-    case 0x03:  // read cursor position and shape
-      if (r.bh() != 0) return fail("INT 10h AH=03h on display page BH", r.bh());
-      r.dx = static_cast<uint16_t>(cursor_row << 8 | cursor_col);
-      r.cx = static_cast<uint16_t>(cursor_start << 8 | cursor_end);
-      return Service::done;
-    case 0x06:  // scroll window up
-      scroll_window(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
-      return Service::done;
-    case 0x09:    // character and attribute at the cursor, CX times
-    case 0x0A: {  // character only
-      if (r.bh() != 0)
-        return fail(r.ah() == 0x09 ? "INT 10h AH=09h on display page BH"
-                                   : "INT 10h AH=0Ah on display page BH",
-                    r.bh());
-      for (int i = 0; i < r.cx && i < kVideoCells; ++i) {
-        uint8_t* c = cell(cursor_row, cursor_col + i);
-        c[0] = r.al();
-        if (r.ah() == 0x09) c[1] = r.bl();
-      }
-      return Service::done;
-    }
-    case 0x0B:  // border colour
-      if (r.bh() != 0) return fail("INT 10h AH=0Bh with palette identifier BH", r.bh());
-      border = r.bl();
-      return Service::done;
-    case 0x12:  // alternate select: only the EGA information
-      if (r.bl() != 0x10) return fail("INT 10h AH=12h with BL", r.bl());
-      if (config.ega == EgaAnswer::none) return Service::done;        // BX unchanged
-      r.bx = static_cast<uint16_t>(display_mode_byte() << 8 | 0x03);  // 256 KB
-      r.cx = display_mode_byte() ? 0x000B : 0x0009;  // switch settings of the display
-      return Service::done;
+    case 0x01:
+      return set_cursor_shape(r);
+    case 0x02:
+      return set_cursor_position(r);
+    case 0x03:
+      return read_cursor(r);
+    case 0x06:
+      return scroll_up(r);
+    case 0x09:
+      return write_char_attr(r);
+    case 0x0A:
+      return write_char(r);
+    case 0x0B:
+      return set_border(r);
+    case 0x12:
+      return ega_information(r);
   }
   return fail("INT 10h AH", r.ah());
+}
+
+// 01h: CH the start scan line, CL the end.
+Service PcModel::set_cursor_shape(Regs& r) {
+  cursor_start = r.ch();
+  cursor_end = r.cl();
+  return Service::done;
+}
+
+// 02h: DH row, DL column on display page 0.
+Service PcModel::set_cursor_position(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=02h on display page BH", r.bh());
+  cursor_row = r.dh();
+  cursor_col = r.dl();
+  return Service::done;
+}
+
+// 03h: the position comes back in DH/DL, the shape in CH/CL.
+Service PcModel::read_cursor(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=03h on display page BH", r.bh());
+  r.dx = static_cast<uint16_t>(cursor_row << 8 | cursor_col);
+  r.cx = static_cast<uint16_t>(cursor_start << 8 | cursor_end);
+  return Service::done;
+}
+
+// 06h: AL lines (0 blanks the window), BH the attribute of the freed rows,
+// CH/CL top left, DH/DL bottom right.
+Service PcModel::scroll_up(Regs& r) {
+  scroll_window(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+  return Service::done;
+}
+
+// 09h: AL in attribute BL at the cursor, CX times; the cursor stays.
+Service PcModel::write_char_attr(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=09h on display page BH", r.bh());
+  for (int i = 0; i < r.cx && i < kVideoCells; ++i) {
+    uint8_t* c = cell(cursor_row, cursor_col + i);
+    c[0] = r.al();
+    c[1] = r.bl();
+  }
+  return Service::done;
+}
+
+// 0Ah: AL at the cursor, CX times, the cells' attributes kept; the cursor stays.
+Service PcModel::write_char(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=0Ah on display page BH", r.bh());
+  for (int i = 0; i < r.cx && i < kVideoCells; ++i) cell(cursor_row, cursor_col + i)[0] = r.al();
+  return Service::done;
+}
+
+// 0Bh with BH 0: BL the border colour.
+Service PcModel::set_border(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=0Bh with palette identifier BH", r.bh());
+  border = r.bl();
+  return Service::done;
+}
+
+// 12h with BL 10h: the EGA information, or BX unchanged without an EGA.
+Service PcModel::ega_information(Regs& r) {
+  if (r.bl() != 0x10) return fail("INT 10h AH=12h with BL", r.bl());
+  if (config.ega == EgaAnswer::none) return Service::done;
+  r.bx = static_cast<uint16_t>(display_mode_byte() << 8 | 0x03);  // 256 KB
+  r.cx = display_mode_byte() ? 0x000B : 0x0009;                   // switch settings of the display
+  return Service::done;
 }
 
 // ---- INT 11h: equipment list ---------------------------------------------
@@ -285,19 +316,8 @@ void PcModel::console_put(uint8_t ch) {
 
 Service PcModel::int21(Regs& r) {
   switch (r.ah()) {
-    case 0x02:  // character output
-      if (config.stdout_redirected) {
-        uint8_t ch = r.dl();
-        if (output) {
-          output->standard_output(&ch, 1);
-        } else {
-          stdout_bytes.push_back(ch);
-        }
-      } else {
-        console_put(r.dl());
-      }
-      r.set_al(r.dl());
-      return Service::done;
+    case 0x02:
+      return put_char(r);
     case 0x07:
     case 0x08:
       return read_key_byte(r);
@@ -312,15 +332,31 @@ Service PcModel::int21(Regs& r) {
     case 0x41:
       return delete_file(r);
     case 0x4C:
-      for (OpenFile& f : files) {  // the system closes what the program left open
-        if (f.fd >= 0) ::close(f.fd);
-        f.fd = -1;
-      }
-      exited = true;
-      exit_code = r.al();
-      return Service::exited;
+      return terminate(r);
   }
   return fail("INT 21h AH", r.ah());
+}
+
+// 02h: DL to standard output.
+Service PcModel::put_char(Regs& r) {
+  uint8_t ch = r.dl();
+  if (config.stdout_redirected)
+    write_redirected(&ch, 1);
+  else
+    console_put(ch);
+  r.set_al(ch);
+  return Service::done;
+}
+
+// 4Ch: the run ends with AL as its code; the system closes what was left open.
+Service PcModel::terminate(Regs& r) {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+  }
+  exited = true;
+  exit_code = r.al();
+  return Service::exited;
 }
 
 // ---- Keyboard input ------------------------------------------------------
@@ -427,20 +463,20 @@ Service PcModel::delete_file(Regs& r) {
   return Service::done;
 }
 
+// 40h: CX bytes at DS:DX to handle BX: standard output, the printer or a
+// created file. A fault the test asked for fails or shortens the n-th write
+// to a printer or file handle.
 Service PcModel::write_handle(Regs& r) {
   const uint8_t* bytes = segment(r.ds) + r.dx;
   uint16_t count = r.cx;
   if (r.dx + count > 0x10000 || static_cast<size_t>(r.ds * 16 + r.dx + count) > memory.size()) {
     return fail("INT 21h AH=40h with a buffer past its segment, CX", r.cl());
   }
-  if (r.bx == 1) {  // standard output
-    if (!config.stdout_redirected) {
+  if (r.bx == 1) {
+    if (config.stdout_redirected)
+      write_redirected(bytes, count);
+    else
       for (uint16_t i = 0; i < count; ++i) console_put(bytes[i]);
-    } else if (output) {
-      output->standard_output(bytes, count);
-    } else {
-      stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
-    }
     return ok(r, count);
   }
   bool printer = r.bx == 4;
@@ -460,23 +496,38 @@ Service PcModel::write_handle(Regs& r) {
     ++faulted_writes;
     take = count / 2;  // the first half lands, the rest is lost
   }
-  if (printer) {
-    if (output) {
-      long taken = output->printer(bytes, take);
-      if (taken < 0) return error(r, kDosErrorWriteFault);
-      return ok(r, static_cast<uint16_t>(taken));
-    }
-    printer_bytes.insert(printer_bytes.end(), bytes, bytes + take);
-    return ok(r, take);
+  return printer ? write_printer(r, bytes, take) : write_file(r, files[slot].fd, bytes, take);
+}
+
+// Redirected standard output: to the output host, or kept in stdout_bytes.
+void PcModel::write_redirected(const uint8_t* bytes, size_t count) {
+  if (output)
+    output->standard_output(bytes, count);
+  else
+    stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
+}
+
+// Handle 4: to the output host, or kept in printer_bytes.
+Service PcModel::write_printer(Regs& r, const uint8_t* bytes, uint16_t count) {
+  if (!output) {
+    printer_bytes.insert(printer_bytes.end(), bytes, bytes + count);
+    return ok(r, count);
   }
+  long taken = output->printer(bytes, count);
+  if (taken < 0) return error(r, kDosErrorWriteFault);
+  return ok(r, static_cast<uint16_t>(taken));
+}
+
+// A created file: as many bytes as the system takes; none at all is access denied.
+Service PcModel::write_file(Regs& r, int fd, const uint8_t* bytes, uint16_t count) {
   size_t done = 0;
-  while (done < take) {
-    ssize_t w = ::write(files[slot].fd, bytes + done, take - done);
+  while (done < count) {
+    ssize_t w = ::write(fd, bytes + done, count - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }
-  if (done == 0 && take > 0) return error(r, kDosErrorAccessDenied);
+  if (done == 0 && count > 0) return error(r, kDosErrorAccessDenied);
   return ok(r, static_cast<uint16_t>(done));
 }
 
@@ -489,28 +540,42 @@ Service PcModel::int33(Regs& r) {
   }
   idle_polls = 0;
   switch (r.ax) {
-    case 0x0000:  // reset: a driver with two buttons; the counters keep their counts
-      r.ax = 0xFFFF;
-      r.bx = 2;
-      return Service::done;
-    case 0x0005: {  // button press information, then that button's counter restarts
-      if (r.bx > 1) return fail("INT 33h AX=0005h for button BX", r.bl());
-      uint16_t& presses = r.bx == 0 ? left_presses : right_presses;
-      r.ax = left_held ? 1 : 0;
-      r.bx = presses;
-      r.cx = 0;
-      r.dx = 0;
-      presses = 0;
-      return Service::done;
-    }
-    case 0x000B:  // motion counters since the last read, then both restart
-      r.cx = static_cast<uint16_t>(motion_horizontal);
-      r.dx = static_cast<uint16_t>(motion_vertical);
-      motion_horizontal = 0;
-      motion_vertical = 0;
-      return Service::done;
+    case 0x0000:
+      return mouse_reset(r);
+    case 0x0005:
+      return button_press(r);
+    case 0x000B:
+      return motion_counters(r);
   }
   return fail("INT 33h AX", static_cast<uint8_t>(r.ax));
+}
+
+// 00h: a driver with two buttons; the counters keep their counts.
+Service PcModel::mouse_reset(Regs& r) {
+  r.ax = 0xFFFF;
+  r.bx = 2;
+  return Service::done;
+}
+
+// 05h: the held state and button BX's press count, then that counter restarts.
+Service PcModel::button_press(Regs& r) {
+  if (r.bx > 1) return fail("INT 33h AX=0005h for button BX", r.bl());
+  uint16_t& presses = r.bx == 0 ? left_presses : right_presses;
+  r.ax = left_held ? 1 : 0;
+  r.bx = presses;
+  r.cx = 0;
+  r.dx = 0;
+  presses = 0;
+  return Service::done;
+}
+
+// 0Bh: the motion counters since the last read, then both restart.
+Service PcModel::motion_counters(Regs& r) {
+  r.cx = static_cast<uint16_t>(motion_horizontal);
+  r.dx = static_cast<uint16_t>(motion_vertical);
+  motion_horizontal = 0;
+  motion_vertical = 0;
+  return Service::done;
 }
 
 // ---- Ports ---------------------------------------------------------------
@@ -544,16 +609,6 @@ Service PcModel::out(uint16_t port, uint8_t value) {
   }
   port_3d8_writes.push_back(value);
   return Service::done;
-}
-
-uint8_t PcModel::port_in(uint16_t port) {
-  uint8_t value = 0xFF;
-  if (in(port, value) != Service::done) port_unsupported = true;
-  return value;
-}
-
-void PcModel::port_out(uint16_t port, uint8_t value) {
-  if (out(port, value) != Service::done) port_unsupported = true;
 }
 
 }  // namespace pc

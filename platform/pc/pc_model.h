@@ -69,29 +69,6 @@ class InputHost {
   virtual bool next_input(InputStep& step, bool keyboard_only) = 0;
 };
 
-// A scripted host: hands out the steps in order, then stops.
-class ScriptHost : public InputHost {
- public:
-  explicit ScriptHost(std::vector<InputStep> steps) : steps_(steps.begin(), steps.end()) {}
-  bool next_input(InputStep& step, bool) override;
-  size_t remaining() const { return steps_.size(); }
-
- private:
-  std::deque<InputStep> steps_;
-};
-
-// Parses a script such as "PgDn F7 'lord' Enter Lclick Rclick Mv:11 Esc".
-// Tokens are separated by blanks; tokens joined by '+' form one step
-// ("PgDn+Lclick": a key waiting together with a press). Tokens: key names
-// (Esc Enter Bksp Tab Space F1..F10 Home End PgUp PgDn Up Down Left Right
-// Alt-A..Alt-Z Alt-0..Alt-9 Shift-F6), 'text' (one step per character; it
-// may hold blanks; inside a '+' group all its characters join the one step),
-// x:HH (a raw keyboard byte), Lclick[*n], Lhold (a press still held),
-// Lrelease, Rclick[*n], Mv:N and Mh:N (motion counts). The left button stays
-// held from Lhold until Lrelease or an Lclick. Throws std::invalid_argument
-// naming a bad token.
-std::vector<InputStep> parse_script(const std::string& script);
-
 // Where standard output and the printer go when the model does not keep them
 // itself (the native front-end): redirected handle 1 bytes, and handle 4.
 class OutputHost {
@@ -102,7 +79,6 @@ class OutputHost {
   virtual long printer(const uint8_t* bytes, size_t count) = 0;
 };
 
-// Injectable failures of the file and printer services.
 // Injectable failures of the file and printer services. Writes to file and
 // printer handles share one count, from 0. A failed write reports AX 5
 // (access denied) on a file and 0x1D (write fault) on the printer.
@@ -113,18 +89,6 @@ struct Faults {
   bool close_fails = false;     // 3Eh on a file handle fails (AX 6); the data has landed
   bool printer_fails = false;   // every write to handle 4 fails
 };
-
-// Faults with only the n-th write failing, or only the n-th write landing short.
-inline Faults failing_write(int n) {
-  Faults f;
-  f.write_fails_at = n;
-  return f;
-}
-inline Faults short_write(int n) {
-  Faults f;
-  f.write_short_at = n;
-  return f;
-}
 
 struct MachineConfig {
   bool colour = true;                      // equipment list bits 4-5: 2 colour, 3 monochrome
@@ -162,10 +126,6 @@ class PcModel {
   Service interrupt(uint8_t n, Regs& r);      // dispatches the four above
   Service in(uint16_t port, uint8_t& value);  // 0x3DA; any other port is unsupported
   Service out(uint16_t port, uint8_t value);  // 0x3D8; any other port is unsupported
-  // The same without a Service: an unsupported port sets port_unsupported
-  // and last_error, reads give 0xFF.
-  uint8_t port_in(uint16_t port);
-  void port_out(uint16_t port, uint8_t value);
 
   // ---- Memory ----
   std::vector<uint8_t> memory;  // 1 MB of real-mode memory
@@ -189,7 +149,6 @@ class PcModel {
   bool in_retrace = false;               // the next read of 0x3DA finds bit 3 set
   long retrace_waits = 0;                // reads of 0x3DA that found bit 3 set: completed waits
   long retrace_reads = 0;                // all reads of 0x3DA
-  bool port_unsupported = false;         // port_in/port_out met a port the model lacks
   std::vector<uint8_t> stdout_bytes;     // bytes of handle 1 and 02h when redirected
   std::vector<uint8_t> console_bytes;    // every byte written to the console, in order
   int bells = 0;                         // BEL written to the console
@@ -223,12 +182,32 @@ class PcModel {
 
  private:
   Service fail(const char* what, uint8_t function);  // unsupported, naming the service
-  Service write_handle(Regs& r);
-  Service create_file(Regs& r);
-  Service close_file(Regs& r);
-  Service delete_file(Regs& r);
-  Service read_key_byte(Regs& r);
-  Service input_status(Regs& r);
+  // INT 10h, one function each
+  Service set_cursor_shape(Regs& r);     // 01h
+  Service set_cursor_position(Regs& r);  // 02h
+  Service read_cursor(Regs& r);          // 03h
+  Service scroll_up(Regs& r);            // 06h
+  Service write_char_attr(Regs& r);      // 09h
+  Service write_char(Regs& r);           // 0Ah
+  Service set_border(Regs& r);           // 0Bh
+  Service ega_information(Regs& r);      // 12h/10h
+  // INT 21h, one function each
+  Service put_char(Regs& r);       // 02h
+  Service read_key_byte(Regs& r);  // 07h, 08h
+  Service input_status(Regs& r);   // 0Bh
+  Service create_file(Regs& r);    // 3Ch
+  Service close_file(Regs& r);     // 3Eh
+  Service write_handle(Regs& r);   // 40h
+  Service delete_file(Regs& r);    // 41h
+  Service terminate(Regs& r);      // 4Ch
+  // the devices behind a handle write
+  void write_redirected(const uint8_t* bytes, size_t count);
+  Service write_printer(Regs& r, const uint8_t* bytes, uint16_t count);
+  Service write_file(Regs& r, int fd, const uint8_t* bytes, uint16_t count);
+  // INT 33h, one function each
+  Service mouse_reset(Regs& r);      // 00h
+  Service button_press(Regs& r);     // 05h
+  Service motion_counters(Regs& r);  // 0Bh
   void scroll_window(uint8_t lines, uint8_t attr, int top, int left, int bottom, int right);
   std::string name_at(uint16_t seg, uint16_t offset) const;
   uint8_t* cell(int row, int col);
