@@ -11,7 +11,7 @@
 namespace pc {
 
 // A scripted host: hands out the steps in order, then stops.
-class ScriptHost : public InputHost {
+class ScriptHost : public Host {
  public:
   explicit ScriptHost(std::vector<InputStep> steps) : steps_(steps.begin(), steps.end()) {}
   bool next_input(InputStep& step, bool) override;

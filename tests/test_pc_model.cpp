@@ -487,7 +487,7 @@ TEST(PcModelMouse, WithoutADriverMouseActionsAreLostAndNeverPending) {
 // ---- Keyboard input and the input host ------------------------------------------
 
 // A host that records how it was asked.
-class RecordingHost : public pc::InputHost {
+class RecordingHost : public pc::Host {
  public:
   explicit RecordingHost(std::vector<InputStep> steps) : steps_(std::move(steps)) {}
   bool next_input(InputStep& step, bool keyboard_only) override {
@@ -788,9 +788,23 @@ TEST(PcModelExit, ExitCarriesItsCode) {
 
 // ---- Printer -------------------------------------------------------------------
 
-// Takes standard output and the printer, taking at most `room` printer bytes.
-class CollectingOutput : public pc::OutputHost {
+// Takes standard output and the printer, taking at most `room` printer
+// bytes, and notes everything else the model tells.
+class CollectingOutput : public pc::Host {
  public:
+  bool next_input(InputStep&, bool) override {
+    told += "wait ";
+    return false;
+  }
+  bool screen_changing() override {
+    told += "screen ";
+    return refuse_screen == false;
+  }
+  void console_output(const uint8_t* bytes, size_t count) override {
+    console.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  void bell() override { told += "bell "; }
+  void input_wait(bool keyboard_only) override { told += keyboard_only ? "keys " : "status "; }
   void standard_output(const uint8_t* bytes, size_t count) override {
     out.append(reinterpret_cast<const char*>(bytes), count);
   }
@@ -801,8 +815,9 @@ class CollectingOutput : public pc::OutputHost {
     room -= static_cast<long>(take);
     return static_cast<long>(take);
   }
-  std::string out, printed;
+  std::string out, printed, console, told;
   long room = 1000;
+  bool refuse_screen = false;
 };
 
 TEST(PcModelPrinter, PrinterBytesAndPrinterFaults) {
@@ -837,12 +852,13 @@ TEST(PcModelPrinter, PrinterBytesAndPrinterFaults) {
   }
 }
 
-TEST(PcModelPrinter, AnOutputHostTakesStandardOutputAndThePrinter) {
+TEST(PcModelPrinter, AHostTakesStandardOutputAndThePrinter) {
   CollectingOutput host;
   host.room = 3;
   MachineConfig config;
   config.stdout_redirected = true;
-  PcModel m(config, nullptr, &host);
+  config.keep_output = false;
+  PcModel m(config, &host);
   poke(m, 0x300, "abcd");
   Regs out = regs(0x4000, 1, 4, 0x300);
   ASSERT_EQ(m.int21(out), Service::done);
@@ -861,6 +877,71 @@ TEST(PcModelPrinter, AnOutputHostTakesStandardOutputAndThePrinter) {
   EXPECT_EQ(host.printed, "aba");
   EXPECT_TRUE(m.stdout_bytes.empty());
   EXPECT_TRUE(m.printer_bytes.empty());
+}
+
+// ---- What the host is told ---------------------------------------------------
+
+TEST(PcModelHost, TheHostHearsOfScreenChangesOncePerWaitAndOfConsoleBytesAndBells) {
+  CollectingOutput host;
+  MachineConfig config;
+  config.keep_output = false;
+  PcModel m(config, &host);
+  poke(m, 0x300, "hi\a");
+  Regs console = regs(0x4000, 1, 3, 0x300);
+  ASSERT_EQ(m.int21(console), Service::done);  // the console is no change of the screen
+  EXPECT_EQ(host.console, "hi\a");
+  EXPECT_TRUE(m.console_bytes.empty());
+  Regs scroll = regs(0x0600, 0x0700, 0x0000, 0x184F);
+  ASSERT_EQ(m.int10(scroll), Service::done);
+  ASSERT_EQ(m.store_cell(0xB800, 0, 'A', 0x1E), Service::done);
+  Regs wait = regs(0x0B00);
+  EXPECT_EQ(m.int21(wait), Service::stopped);
+  ASSERT_EQ(m.store_byte(0xB800, 1, 0x70), Service::done);
+  EXPECT_EQ(host.told, "bell screen status wait screen ");
+
+  host.refuse_screen = true;
+  EXPECT_EQ(m.int21(wait), Service::stopped);
+  Regs border = regs(0x0B00, 0x0001);
+  EXPECT_EQ(m.int10(border), Service::refused);
+  EXPECT_EQ(m.border, 0);  // nothing changed
+}
+
+TEST(PcModelHost, TheScreenViewNamesTheRowsWrittenSinceItWasLastTaken) {
+  struct Case {
+    const char* what;
+    void (*act)(PcModel&);
+    uint32_t rows;
+  };
+  const Case cases[] = {
+      {"a cell of row 2", [](PcModel& m) { m.store_cell(0xB800, 2 * 160 + 6, 'x', 7); }, 1u << 2},
+      {"the attribute byte ending row 0", [](PcModel& m) { m.store_byte(0xB800, 159, 0x70); },
+       1u << 0},
+      {"a fill across rows 1 and 2", [](PcModel& m) { m.fill(0xB800, 300, ' ', 7, 20); },
+       (1u << 1) | (1u << 2)},
+      {"the full fill", [](PcModel& m) { m.fill(0xB800, 0, ' ', 7, 8192); }, 0x1FFFFFF},
+      {"behind the 25 rows", [](PcModel& m) { m.fill(0xB800, 4000, ' ', 7, 100); }, 0},
+      {"the other adapter's memory", [](PcModel& m) { m.store_cell(0xB000, 0, 'x', 7); }, 0},
+      {"the teletype", [](PcModel& m) { m.console_put('x'); }, 1u << 3},
+      {"a scroll of rows 4 to 5",
+       [](PcModel& m) {
+         Regs r = regs(0x0601, 0x0700, 0x0400, 0x054F);
+         m.int10(r);
+       },
+       (1u << 4) | (1u << 5)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MachineConfig config;
+    config.cursor_row = 3;
+    PcModel m(config);
+    EXPECT_EQ(m.take_screen().changed_rows, 0u);
+    c.act(m);
+    pc::ScreenView v = m.take_screen();
+    EXPECT_EQ(v.changed_rows, c.rows);
+    EXPECT_EQ(v.cells, m.segment(0xB800));
+    EXPECT_FALSE(v.monochrome);
+    EXPECT_EQ(m.take_screen().changed_rows, 0u);
+  }
 }
 
 }  // namespace

@@ -56,11 +56,10 @@ bool safe_name(const std::string& name) {
 
 // ---- Construction and loading --------------------------------------------
 
-PcModel::PcModel(const MachineConfig& config_in, InputHost* input_in, OutputHost* output_in)
+PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
     : memory(1 << 20, 0),
       config(config_in),
-      input(input_in),
-      output(output_in),
+      host(host_in),
       cursor_row(config_in.cursor_row),
       cursor_col(config_in.cursor_col),
       cursor_start(config_in.cursor_start),
@@ -90,7 +89,7 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
   seg[0x80] = static_cast<uint8_t>(tail.size());
   std::memcpy(seg + 0x81, tail.data(), tail.size());
   seg[0x81 + tail.size()] = 0x0D;
-  std::memcpy(seg + 0x100, image.data(), image.size());
+  if (!image.empty()) std::memcpy(seg + 0x100, image.data(), image.size());
 }
 
 // ---- Dispatch ------------------------------------------------------------
@@ -149,6 +148,70 @@ uint8_t* PcModel::cell(int row, int col) {
   return segment(video_segment()) + index * 2;
 }
 
+uint8_t* PcModel::written(int row, int col) {
+  int index = (row * kCols + col) % kVideoCells;
+  if (index < 0) index += kVideoCells;
+  if (index < kRows * kCols) changed_rows_ |= 1u << (index / kCols);
+  return segment(video_segment()) + index * 2;
+}
+
+void PcModel::mark_stores(uint16_t seg, uint16_t offset, uint32_t bytes) {
+  if (seg != video_segment() || bytes == 0) return;
+  constexpr uint32_t kScreenBytes = kRows * kCols * 2;
+  uint32_t first = offset, last = first + bytes - 1;  // may run past the segment's end
+  if (bytes >= 0x10000 || last >= 0x10000) {
+    changed_rows_ = (1u << kRows) - 1;  // wrapped round: take every row as changed
+    return;
+  }
+  if (first >= kScreenBytes) return;
+  if (last >= kScreenBytes) last = kScreenBytes - 1;
+  for (uint32_t row = first / (kCols * 2); row <= last / (kCols * 2); ++row)
+    changed_rows_ |= 1u << row;
+}
+
+Service PcModel::changing() {
+  if (told_changing_) return Service::done;
+  told_changing_ = true;
+  if (host && !host->screen_changing()) {
+    last_error = "the host cannot show the screen";
+    return Service::refused;
+  }
+  return Service::done;
+}
+
+Service PcModel::store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
+  if (Service s = changing(); s != Service::done) return s;
+  at(seg, offset) = ch;
+  at(seg, static_cast<uint16_t>(offset + 1)) = attr;
+  mark_stores(seg, offset, 2);
+  return Service::done;
+}
+
+Service PcModel::store_byte(uint16_t seg, uint16_t offset, uint8_t value) {
+  if (Service s = changing(); s != Service::done) return s;
+  at(seg, offset) = value;
+  mark_stores(seg, offset, 1);
+  return Service::done;
+}
+
+Service PcModel::fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
+  if (Service s = changing(); s != Service::done) return s;
+  for (uint32_t i = 0; i < cells; ++i) {
+    at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;
+    at(seg, static_cast<uint16_t>(offset + 2 * i + 1)) = attr;
+  }
+  mark_stores(seg, offset, 2u * cells);
+  return Service::done;
+}
+
+ScreenView PcModel::take_screen() {
+  ScreenView v{
+      segment(video_segment()),  cursor_row,   cursor_col, cursor_start, cursor_end, border,
+      video_segment() == 0xB000, changed_rows_};
+  changed_rows_ = 0;
+  return v;
+}
+
 uint8_t PcModel::cell_char(int row, int col) { return cell(row, col)[0]; }
 uint8_t PcModel::cell_attr(int row, int col) { return cell(row, col)[1]; }
 
@@ -167,7 +230,7 @@ void PcModel::scroll_window(uint8_t lines, uint8_t attr, int top, int left, int 
   if (lines == 0 || lines > height) lines = static_cast<uint8_t>(height);
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) {
-      uint8_t* to = cell(row, col);
+      uint8_t* to = written(row, col);
       if (row + lines <= bottom) {
         uint8_t* from = cell(row + lines, col);
         to[0] = from[0];
@@ -230,6 +293,7 @@ Service PcModel::read_cursor(Regs& r) {
 // 06h: AL lines (0 blanks the window), BH the attribute of the freed rows,
 // CH/CL top left, DH/DL bottom right.
 Service PcModel::scroll_up(Regs& r) {
+  if (Service s = changing(); s != Service::done) return s;
   scroll_window(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
   return Service::done;
 }
@@ -237,8 +301,9 @@ Service PcModel::scroll_up(Regs& r) {
 // 09h: AL in attribute BL at the cursor, CX times; the cursor stays.
 Service PcModel::write_char_attr(Regs& r) {
   if (r.bh() != 0) return fail("INT 10h AH=09h on display page BH", r.bh());
+  if (Service s = changing(); s != Service::done) return s;
   for (int i = 0; i < r.cx && i < kVideoCells; ++i) {
-    uint8_t* c = cell(cursor_row, cursor_col + i);
+    uint8_t* c = written(cursor_row, cursor_col + i);
     c[0] = r.al();
     c[1] = r.bl();
   }
@@ -248,13 +313,15 @@ Service PcModel::write_char_attr(Regs& r) {
 // 0Ah: AL at the cursor, CX times, the cells' attributes kept; the cursor stays.
 Service PcModel::write_char(Regs& r) {
   if (r.bh() != 0) return fail("INT 10h AH=0Ah on display page BH", r.bh());
-  for (int i = 0; i < r.cx && i < kVideoCells; ++i) cell(cursor_row, cursor_col + i)[0] = r.al();
+  if (Service s = changing(); s != Service::done) return s;
+  for (int i = 0; i < r.cx && i < kVideoCells; ++i) written(cursor_row, cursor_col + i)[0] = r.al();
   return Service::done;
 }
 
 // 0Bh with BH 0: BL the border colour.
 Service PcModel::set_border(Regs& r) {
   if (r.bh() != 0) return fail("INT 10h AH=0Bh with palette identifier BH", r.bh());
+  if (Service s = changing(); s != Service::done) return s;
   border = r.bl();
   return Service::done;
 }
@@ -279,7 +346,8 @@ Service PcModel::int11(Regs& r) {
 // ---- The DOS console -----------------------------------------------------
 
 void PcModel::console_put(uint8_t ch) {
-  console_bytes.push_back(ch);
+  if (config.keep_output) console_bytes.push_back(ch);
+  if (host) host->console_output(&ch, 1);
   if (cursor_col >= kCols) {
     cursor_col = 0;
     ++cursor_row;
@@ -287,6 +355,7 @@ void PcModel::console_put(uint8_t ch) {
   switch (ch) {
     case 0x07:
       ++bells;
+      if (host) host->bell();
       return;
     case 0x08:
       if (cursor_col > 0) --cursor_col;
@@ -298,7 +367,7 @@ void PcModel::console_put(uint8_t ch) {
       ++cursor_row;
       break;
     default:
-      cell(cursor_row < kRows ? cursor_row : kRows - 1, cursor_col)[0] = ch;
+      written(cursor_row < kRows ? cursor_row : kRows - 1, cursor_col)[0] = ch;
       if (++cursor_col >= kCols) {
         cursor_col = 0;
         ++cursor_row;
@@ -377,11 +446,19 @@ void PcModel::make_pending(const InputStep& step) {
   motion_horizontal = static_cast<int16_t>(motion_horizontal + step.motion_horizontal);
 }
 
+// The viewer waits with nothing pending: the host is told, then gives the next step.
+bool PcModel::wait_for_input(InputStep& step, bool keyboard_only) {
+  told_changing_ = false;
+  if (!host) return false;
+  host->input_wait(keyboard_only);
+  return host->next_input(step, keyboard_only);
+}
+
 // 07h and 08h: the next keyboard byte, asking the host for keys while the buffer is empty.
 Service PcModel::read_key_byte(Regs& r) {
   while (keyboard.empty()) {
     InputStep step;
-    if (!input || !input->next_input(step, true)) return Service::stopped;
+    if (!wait_for_input(step, true)) return Service::stopped;
     make_pending(step);
   }
   r.set_al(keyboard.front());
@@ -395,7 +472,7 @@ Service PcModel::input_status(Regs& r) {
   ++input_polls;
   if (keyboard.empty() && nothing_pending()) {
     InputStep step;
-    if (!input || !input->next_input(step, false)) return Service::stopped;
+    if (!wait_for_input(step, false)) return Service::stopped;
     make_pending(step);
   }
   if (!keyboard.empty()) {
@@ -499,22 +576,18 @@ Service PcModel::write_handle(Regs& r) {
   return printer ? write_printer(r, bytes, take) : write_file(r, files[slot].fd, bytes, take);
 }
 
-// Redirected standard output: to the output host, or kept in stdout_bytes.
+// Redirected standard output: to the host, and kept in stdout_bytes.
 void PcModel::write_redirected(const uint8_t* bytes, size_t count) {
-  if (output)
-    output->standard_output(bytes, count);
-  else
-    stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
+  if (config.keep_output) stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
+  if (host) host->standard_output(bytes, count);
 }
 
-// Handle 4: to the output host, or kept in printer_bytes.
+// Handle 4: to the host, which says how much it took; what it took is kept in printer_bytes.
 Service PcModel::write_printer(Regs& r, const uint8_t* bytes, uint16_t count) {
-  if (!output) {
-    printer_bytes.insert(printer_bytes.end(), bytes, bytes + count);
-    return ok(r, count);
-  }
-  long taken = output->printer(bytes, count);
+  long taken = host ? host->printer(bytes, count) : count;
   if (taken < 0) return error(r, kDosErrorWriteFault);
+  if (taken > count) taken = count;
+  if (config.keep_output) printer_bytes.insert(printer_bytes.end(), bytes, bytes + taken);
   return ok(r, static_cast<uint16_t>(taken));
 }
 
@@ -607,6 +680,7 @@ Service PcModel::out(uint16_t port, uint8_t value) {
     last_error = text;
     return Service::unsupported;
   }
+  if (Service s = changing(); s != Service::done) return s;
   port_3d8_writes.push_back(value);
   return Service::done;
 }
