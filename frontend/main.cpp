@@ -12,7 +12,6 @@
 #include "../platform/native/native_run.h"
 #include "../platform/pc/pc_model.h"
 #include "command_tail.h"
-#include "screen_hooks.h"
 #include "session.h"
 #include "terminal_modes.h"
 
@@ -33,10 +32,6 @@ constexpr native::ImageSlot empty_slot() {
 __attribute__((section(".docimage"), used)) native::ImageSlot document_slot = empty_slot();
 
 namespace {
-
-frontend::Session* the_session = nullptr;
-
-void tell_session() { the_session->screen_operation(); }
 
 std::string base_name(const char* path) {
   const char* slash = strrchr(path, '/');
@@ -69,7 +64,7 @@ int main(int argc, char** argv) {
 
   frontend::install_signal_handlers();
   frontend::Session session(name);
-  pc::PcModel model(session.machine(), &session, &session);
+  pc::PcModel model(session.machine(), &session);
   try {
     model.load(image, frontend::command_tail(argc, argv));
   } catch (const std::exception& e) {
@@ -77,9 +72,5 @@ int main(int argc, char** argv) {
     return 1;
   }
   session.attach(model);
-  the_session = &session;
-  frontend::screen_operation_hook = tell_session;
-  native::RunEnd end = native::run_viewer(model, records);
-  frontend::screen_operation_hook = nullptr;
-  return session.finish(end);
+  return session.finish(native::run_viewer(model, records));
 }

@@ -83,7 +83,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   repaint_ = true;
   too_small_ = false;
   border_shown_ = -1;
-  bells_seen_ = -1;
+  bell_due_ = false;
   refresh();
   mouse_ = mouse;
   mouse_reporting(mouse_);
@@ -176,7 +176,7 @@ void Screen::paint_border(uint8_t border, int rows, int columns) {
     for (int c = r < kRows ? kColumns : 0; c < columns; ++c) mvadd_wchnstr(r, c, &blank, 1);
 }
 
-void Screen::show(pc::PcModel& model) {
+void Screen::show(const pc::ScreenView& view) {
   if (!screen_) return;
   set_term(screen_);
   int rows, columns;
@@ -191,9 +191,9 @@ void Screen::show(pc::PcModel& model) {
     too_small_ = false;
     repaint_ = true;
   }
-  paint_border(model.border & 15, rows, columns);
+  paint_border(view.border & 15, rows, columns);
 
-  const uint8_t* cells = model.segment(model.video_segment());
+  const uint8_t* cells = view.cells;
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       const uint8_t* cell = cells + (r * kColumns + c) * 2;
@@ -217,11 +217,11 @@ void Screen::show(pc::PcModel& model) {
   repaint_ = false;
 
   bool visible =
-      !(model.cursor_start & 0x20) && model.cursor_row < kRows && model.cursor_col < kColumns;
-  if (visible) move(model.cursor_row, model.cursor_col);
+      !(view.cursor_start & 0x20) && view.cursor_row < kRows && view.cursor_col < kColumns;
+  if (visible) move(view.cursor_row, view.cursor_col);
   curs_set(visible ? 1 : 0);
-  if (bells_seen_ >= 0 && model.bells > bells_seen_) beep();
-  bells_seen_ = model.bells;
+  if (bell_due_) beep();
+  bell_due_ = false;
   refresh();
 }
 

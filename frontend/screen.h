@@ -29,8 +29,10 @@ class Screen {
   bool open(int tty_fd, Palette palette, bool utf8, bool mouse);
   bool is_open() const { return screen_ != nullptr; }
 
-  // Shows the model's screen as it is now.
-  void show(pc::PcModel& model);
+  // Shows the screen as it is now.
+  void show(const pc::ScreenView& view);
+  // The bell rings at the next showing.
+  void bell() { bell_due_ = true; }
 
   // The terminal's size may have changed: the next showing repaints all.
   void resized();
@@ -63,7 +65,7 @@ class Screen {
   bool repaint_ = true;                      // send every cell at the next showing
   bool too_small_ = false;                   // the size message is shown instead of the cells
   int border_shown_ = -1;                    // border colour painted around the cells
-  int bells_seen_ = -1;                      // the model's bell count at the last showing
+  bool bell_due_ = false;                    // a bell rang since the last showing
   short pairs_[16][16] = {};  // colour pair of each foreground and background; 0 none yet
   short next_pair_ = 1;       // the next free colour pair
 };

@@ -61,29 +61,26 @@ pc::MachineConfig Session::machine() const {
   m.ega = m.colour ? pc::EgaAnswer::colour : pc::EgaAnswer::monochrome;
   m.mouse = keys_from_tty_;
   m.stdout_redirected = !stdout_is_tty_;
+  m.keep_output = false;  // every byte is passed on as it comes
   m.files_dir = ".";
   return m;
 }
 
 // ---- Taking over the screen -------------------------------------------------------
 
-// From the first screen operation on the terminal is the viewer's screen;
-// console output written before it has gone to standard output.
-void Session::screen_operation() {
-  if (taken_over_) return;
+// From the first change of the screen on the terminal is the viewer's
+// screen; console output written before it has gone to standard output.
+bool Session::screen_changing() {
+  if (taken_over_) return true;
   flush_console();
   taken_over_ = true;
-  if (tty_fd_ < 0) return;  // no terminal: the screen is kept off-screen
+  if (tty_fd_ < 0) return true;  // no terminal: the screen is kept off-screen
   if (terminal_usable_ && screen_.open(tty_fd_, palette_, utf8_, keys_from_tty_)) {
     set_input_modes();
     set_leave_sequence(screen_.leave_sequence());
-    return;
+    return true;
   }
-  if (!keys_from_tty_) return;  // scripted: the run goes on off-screen
-  const char* term = getenv("TERM");
-  fprintf(stderr, "%s: cannot show the screen on this terminal (TERM=%s)\n", program_.c_str(),
-          term ? term : "");
-  exit(1);
+  return !keys_from_tty_;  // scripted: the run goes on off-screen
 }
 
 // ---- Output ---------------------------------------------------------------------
@@ -101,27 +98,40 @@ void Session::write_stdout(const uint8_t* bytes, size_t count) {
 
 // Console output not yet on standard output goes there as plain bytes.
 void Session::flush_console() {
-  if (!model_) return;
-  const auto& bytes = model_->console_bytes;
-  if (console_sent_ < bytes.size())
-    write_stdout(bytes.data() + console_sent_, bytes.size() - console_sent_);
-  console_sent_ = bytes.size();
+  if (console_unsent_.empty()) return;
+  console_at_line_start_ = console_unsent_.back() == '\n';
+  write_stdout(reinterpret_cast<const uint8_t*>(console_unsent_.data()), console_unsent_.size());
+  console_unsent_.clear();
+}
+
+void Session::console_output(const uint8_t* bytes, size_t count) {
+  if (!taken_over_) console_unsent_.append(reinterpret_cast<const char*>(bytes), count);
+  console_since_wait_.append(reinterpret_cast<const char*>(bytes), count);
 }
 
 void Session::standard_output(const uint8_t* bytes, size_t count) { write_stdout(bytes, count); }
+
+void Session::bell() {
+  if (screen_.is_open()) screen_.bell();
+}
 
 long Session::printer(const uint8_t* bytes, size_t count) { return spooler_.write(bytes, count); }
 
 // ---- Input ----------------------------------------------------------------------
 
-// The viewer waits: the screen is brought up to date, then the next input is awaited.
-bool Session::next_input(pc::InputStep& step, bool /*keyboard_only*/) {
-  if (!model_) return false;
-  if (taken_over_)
-    screen_.show(*model_);
+// The viewer waits: the screen is brought up to date.
+void Session::input_wait(bool /*keyboard_only*/) {
+  if (!model_) return;
+  if (screen_.is_open())
+    screen_.show(model_->take_screen());
   else
     flush_console();
-  console_at_wait_ = model_->console_bytes.size();
+  console_since_wait_.clear();
+}
+
+// The next input is awaited: from the terminal or from standard input.
+bool Session::next_input(pc::InputStep& step, bool /*keyboard_only*/) {
+  if (!model_) return false;
   if (!keys_from_tty_) return wait_stream(step);
   if (taken_over_) return wait_terminal(step);
   set_input_modes();  // a key before the takeover (the printer question)
@@ -150,7 +160,7 @@ void Session::take_events() {
     } else if (continued) {
       screen_.repaint();
     }
-    if (resumed || resized || continued) screen_.show(*model_);
+    if (resumed || resized || continued) screen_.show(model_->take_screen());
   }
 }
 
@@ -208,46 +218,49 @@ bool Session::wait_stream(pc::InputStep& step) {
 
 // ---- The end of the run -----------------------------------------------------------
 
-int Session::finish(native::RunEnd end) {
+int Session::finish(const native::RunResult& run) {
   bool shown = screen_.is_open();
   if (shown) {
-    screen_.show(*model_);
+    screen_.show(model_->take_screen());
     screen_.close();
   }
   set_leave_sequence("");
   restore_modes();
   if (!taken_over_) {
     flush_console();
-  } else if (shown && stdout_is_tty_ && end == native::RunEnd::exited && model_->exit_code != 0) {
+  } else if (shown && stdout_is_tty_ && run.end == native::RunEnd::exited && run.exit_code != 0) {
     // A failure reported on the screen just before the end (a write error)
     // would leave with the alternate screen: it is repeated on the terminal.
-    const auto& bytes = model_->console_bytes;
-    if (console_at_wait_ < bytes.size())
-      write_stdout(bytes.data() + console_at_wait_, bytes.size() - console_at_wait_);
+    write_stdout(reinterpret_cast<const uint8_t*>(console_since_wait_.data()),
+                 console_since_wait_.size());
   }
   std::string said;
   bool printed = spooler_.finish(said);
   if (!said.empty()) {
     // What the spooler said goes on a line of its own, also behind the
     // printer question that the run left without a line end.
-    const auto& bytes = model_->console_bytes;
-    if (!taken_over_ && stdout_is_tty_ && !bytes.empty() && bytes.back() != '\n')
-      fputs("\n", stderr);
+    if (!taken_over_ && stdout_is_tty_ && !console_at_line_start_) fputs("\n", stderr);
     fprintf(stderr, "%s", said.c_str());
   }
 
   int code = 1;
-  switch (end) {
+  switch (run.end) {
     case native::RunEnd::exited:
-      code = model_->exit_code;
+      code = run.exit_code;
       break;
     case native::RunEnd::stopped:
       fprintf(stderr, "%s: the input ended and the viewer did not\n", program_.c_str());
       break;
+    case native::RunEnd::refused: {
+      const char* term = getenv("TERM");
+      fprintf(stderr, "%s: cannot show the screen on this terminal (TERM=%s)\n", program_.c_str(),
+              term ? term : "");
+      break;
+    }
     case native::RunEnd::returned:  // not an end of run_viewer
     case native::RunEnd::unsupported:
       fprintf(stderr, "%s: the viewer asked for a service this machine lacks: %s\n",
-              program_.c_str(), model_->last_error.c_str());
+              program_.c_str(), run.error.c_str());
       code = 2;
       break;
   }

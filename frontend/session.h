@@ -23,7 +23,7 @@ namespace frontend {
 inline constexpr int kEscapeWaitMs = 75;  // how long an ESC waits for the rest of a sequence
 inline constexpr int kEscapesAtEnd = 16;  // ESCs fed after standard input ends, at most
 
-class Session : public pc::InputHost, public pc::OutputHost {
+class Session : public pc::Host {
  public:
   // Looks at the streams and the terminal; changes nothing.
   explicit Session(std::string program_name);
@@ -36,17 +36,20 @@ class Session : public pc::InputHost, public pc::OutputHost {
   // The model the viewer runs on; set before the run.
   void attach(pc::PcModel& model) { model_ = &model; }
 
-  // The viewer is about to change the screen: from here on the terminal
-  // shows the model's screen.
-  void screen_operation();
-
-  bool next_input(pc::InputStep& step, bool keyboard_only) override;
+  // What the model tells: the viewer is about to change the screen (from
+  // then on the terminal shows the model's screen; false when it cannot),
+  // console and standard output, the bell, the printer, an input wait.
+  bool screen_changing() override;
+  void console_output(const uint8_t* bytes, size_t count) override;
   void standard_output(const uint8_t* bytes, size_t count) override;
+  void bell() override;
   long printer(const uint8_t* bytes, size_t count) override;
+  void input_wait(bool keyboard_only) override;
+  bool next_input(pc::InputStep& step, bool keyboard_only) override;
 
   // Shows the last screen, gives the terminal back, reports what needs
   // saying on the terminal's own lines, and gives the exit code.
-  int finish(native::RunEnd end);
+  int finish(const native::RunResult& run);
 
  private:
   bool wait_terminal(pc::InputStep& step);
@@ -63,9 +66,10 @@ class Session : public pc::InputHost, public pc::OutputHost {
   bool utf8_ = false;             // the locale's characters are UTF-8
   bool terminal_usable_ = false;  // the terminal's type is known and can be driven
   Palette palette_ = Palette::mono;
-  bool taken_over_ = false;     // the viewer has changed the screen
-  size_t console_sent_ = 0;     // console bytes already on standard output
-  size_t console_at_wait_ = 0;  // console bytes written before the last input wait
+  bool taken_over_ = false;            // the viewer has changed the screen
+  std::string console_unsent_;         // console bytes for standard output, before the takeover
+  std::string console_since_wait_;     // console bytes written since the last input wait
+  bool console_at_line_start_ = true;  // the last console byte on standard output ended a line
   Screen screen_;
   KeyDecoder decoder_;
   MouseCounts mouse_;

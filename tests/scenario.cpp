@@ -113,7 +113,7 @@ Outcome run(const Scenario& s, Target target) {
   out.pc->load(image.bytes, s.tail);
 
   if (target == Target::native) {
-    switch (native::run_viewer(*out.pc, image.records_offset)) {
+    switch (native::run_viewer(*out.pc, image.records_offset).end) {
       case native::RunEnd::exited:
         out.exited = true;
         break;
@@ -121,6 +121,7 @@ Outcome run(const Scenario& s, Target target) {
         out.stopped = true;
         break;
       case native::RunEnd::unsupported:
+      case native::RunEnd::refused:
       case native::RunEnd::returned:
         out.unsupported = true;
         break;

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "../platform/pc/pc_model.h"
+#include "pc_script.h"
 #include "../tools/docpack/pack.h"
 #include "../viewer/image.h"
 

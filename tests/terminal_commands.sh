@@ -4,7 +4,7 @@
 # to the current directory, and the mouse through the terminal's reports.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+. "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"
 esc=$(printf '\033')
 

@@ -6,7 +6,7 @@
 # reports the failure and ends with exit code 1.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+. "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"
 first_row=$(page_of "$text" 0 | head -1)
 

@@ -5,7 +5,7 @@
 # a terminal too small for the screen.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+. "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"
 
 # check_page FIRST_LINE WHAT: rows 0-23 show the page from that line.

@@ -5,7 +5,7 @@
 # gives the terminal back while stopped and fg takes it again.
 # Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
 set -u
-. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+. "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"
 
 start_shell 80 25

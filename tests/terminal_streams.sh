@@ -6,7 +6,7 @@
 # terminal; at the end of the input ESC ends the run.
 # Arguments: BUILD_DIR SOURCE_DIR. The parts in tmux are skipped without it.
 set -u
-. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+. "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2" tmux-optional
 command -v setsid > /dev/null || { echo "SKIP: setsid is not installed"; exit 77; }
 cd "$work"

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "../platform/emu/dos_emu.h"
+#include "pc_script.h"
 
 namespace {
 

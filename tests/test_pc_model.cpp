@@ -1,7 +1,6 @@
 // The PC model's services as the viewer relies on them: the teletype console,
 // the video BIOS, the adapter answers, the keyboard and mouse, scripts, files,
-// the printer, the ports, and the loud failure of anything not modelled; and
-// the native machine's run ends.
+// the printer, the ports, and the loud failure of anything not modelled.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -11,8 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "../platform/machine.h"
-#include "../platform/native/native_run.h"
 #include "../platform/pc/pc_model.h"
 #include "scenario.h"
 
@@ -345,21 +342,27 @@ TEST(PcModelVideo, AdapterAnswersFollowTheConfiguredDisplay) {
 
 // ---- Ports -------------------------------------------------------------------
 
+// A read of a port that must be modelled.
+uint8_t read_port(PcModel& m, uint16_t port) {
+  uint8_t value = 0;
+  EXPECT_EQ(m.in(port, value), Service::done) << m.last_error;
+  return value;
+}
+
 TEST(PcModelPorts, EachRetraceWaitTakesTwoReadsOrOneWhenAlreadyInRetrace) {
   PcModel m(MachineConfig{});
-  EXPECT_EQ(m.port_in(0x3DA) & 0x08, 0);
-  EXPECT_EQ(m.port_in(0x3DA) & 0x08, 0x08);
+  EXPECT_EQ(read_port(m, 0x3DA) & 0x08, 0);
+  EXPECT_EQ(read_port(m, 0x3DA) & 0x08, 0x08);
   EXPECT_EQ(m.retrace_waits, 1);
   EXPECT_EQ(m.retrace_reads, 2);
   m.in_retrace = true;
-  EXPECT_EQ(m.port_in(0x3DA) & 0x08, 0x08);
+  EXPECT_EQ(read_port(m, 0x3DA) & 0x08, 0x08);
   EXPECT_EQ(m.retrace_waits, 2);
   EXPECT_EQ(m.retrace_reads, 3);
 
-  m.port_out(0x3D8, 0x09);
-  m.port_out(0x3D8, 0x29);
+  EXPECT_EQ(m.out(0x3D8, 0x09), Service::done);
+  EXPECT_EQ(m.out(0x3D8, 0x29), Service::done);
   EXPECT_EQ(m.port_3d8_writes, (std::vector<uint8_t>{0x09, 0x29}));
-  EXPECT_FALSE(m.port_unsupported);
 }
 
 TEST(PcModelPorts, OtherPortsFailLoudly) {
@@ -367,10 +370,10 @@ TEST(PcModelPorts, OtherPortsFailLoudly) {
   uint8_t value = 0;
   EXPECT_EQ(m.in(0x3D8, value), Service::unsupported);
   EXPECT_NE(m.last_error.find("3D8"), std::string::npos) << m.last_error;
+  EXPECT_EQ(value, 0xFF);
   EXPECT_EQ(m.out(0x3DA, 1), Service::unsupported);
   EXPECT_NE(m.last_error.find("3DA"), std::string::npos) << m.last_error;
-  m.port_in(0x60);
-  EXPECT_TRUE(m.port_unsupported);
+  EXPECT_EQ(m.in(0x60, value), Service::unsupported);
   EXPECT_TRUE(m.port_3d8_writes.empty());
 }
 
@@ -484,7 +487,7 @@ TEST(PcModelMouse, WithoutADriverMouseActionsAreLostAndNeverPending) {
 // ---- Keyboard input and the input host ------------------------------------------
 
 // A host that records how it was asked.
-class RecordingHost : public pc::InputHost {
+class RecordingHost : public pc::Host {
  public:
   explicit RecordingHost(std::vector<InputStep> steps) : steps_(std::move(steps)) {}
   bool next_input(InputStep& step, bool keyboard_only) override {
@@ -785,9 +788,23 @@ TEST(PcModelExit, ExitCarriesItsCode) {
 
 // ---- Printer -------------------------------------------------------------------
 
-// Takes standard output and the printer, taking at most `room` printer bytes.
-class CollectingOutput : public pc::OutputHost {
+// Takes standard output and the printer, taking at most `room` printer
+// bytes, and notes everything else the model tells.
+class CollectingOutput : public pc::Host {
  public:
+  bool next_input(InputStep&, bool) override {
+    told += "wait ";
+    return false;
+  }
+  bool screen_changing() override {
+    told += "screen ";
+    return refuse_screen == false;
+  }
+  void console_output(const uint8_t* bytes, size_t count) override {
+    console.append(reinterpret_cast<const char*>(bytes), count);
+  }
+  void bell() override { told += "bell "; }
+  void input_wait(bool keyboard_only) override { told += keyboard_only ? "keys " : "status "; }
   void standard_output(const uint8_t* bytes, size_t count) override {
     out.append(reinterpret_cast<const char*>(bytes), count);
   }
@@ -798,8 +815,9 @@ class CollectingOutput : public pc::OutputHost {
     room -= static_cast<long>(take);
     return static_cast<long>(take);
   }
-  std::string out, printed;
+  std::string out, printed, console, told;
   long room = 1000;
+  bool refuse_screen = false;
 };
 
 TEST(PcModelPrinter, PrinterBytesAndPrinterFaults) {
@@ -834,12 +852,13 @@ TEST(PcModelPrinter, PrinterBytesAndPrinterFaults) {
   }
 }
 
-TEST(PcModelPrinter, AnOutputHostTakesStandardOutputAndThePrinter) {
+TEST(PcModelPrinter, AHostTakesStandardOutputAndThePrinter) {
   CollectingOutput host;
   host.room = 3;
   MachineConfig config;
   config.stdout_redirected = true;
-  PcModel m(config, nullptr, &host);
+  config.keep_output = false;
+  PcModel m(config, &host);
   poke(m, 0x300, "abcd");
   Regs out = regs(0x4000, 1, 4, 0x300);
   ASSERT_EQ(m.int21(out), Service::done);
@@ -860,83 +879,69 @@ TEST(PcModelPrinter, AnOutputHostTakesStandardOutputAndThePrinter) {
   EXPECT_TRUE(m.printer_bytes.empty());
 }
 
-// ---- The native machine ----------------------------------------------------------
+// ---- What the host is told ---------------------------------------------------
 
-TEST(NativeMachine, OperationsReachTheModelsServices) {
-  pc::ScriptHost host(pc::parse_script("x:00+x:3B"));
-  PcModel m(MachineConfig{}, &host);
-  m.load({}, "");
-  native::attach(m, 0x1234);
-  EXPECT_EQ(records_offset(), 0x1234);
-  EXPECT_EQ(segment_base(), m.segment(pc::kProgramSegment));
+TEST(PcModelHost, TheHostHearsOfScreenChangesOncePerWaitAndOfConsoleBytesAndBells) {
+  CollectingOutput host;
+  MachineConfig config;
+  config.keep_output = false;
+  PcModel m(config, &host);
+  poke(m, 0x300, "hi\a");
+  Regs console = regs(0x4000, 1, 3, 0x300);
+  ASSERT_EQ(m.int21(console), Service::done);  // the console is no change of the screen
+  EXPECT_EQ(host.console, "hi\a");
+  EXPECT_TRUE(m.console_bytes.empty());
+  Regs scroll = regs(0x0600, 0x0700, 0x0000, 0x184F);
+  ASSERT_EQ(m.int10(scroll), Service::done);
+  ASSERT_EQ(m.store_cell(0xB800, 0, 'A', 0x1E), Service::done);
+  Regs wait = regs(0x0B00);
+  EXPECT_EQ(m.int21(wait), Service::stopped);
+  ASSERT_EQ(m.store_byte(0xB800, 1, 0x70), Service::done);
+  EXPECT_EQ(host.told, "bell screen status wait screen ");
 
-  bios_set_cursor(3, 4);
-  bios_set_cursor_shape(0x20, 0x00);
-  CursorInfo ci = bios_read_cursor();
-  EXPECT_EQ(ci.row, 3);
-  EXPECT_EQ(ci.col, 4);
-  EXPECT_EQ(ci.start, 0x20);
-  bios_write_char_attr('W', 0x4E);
-  EXPECT_EQ(m.cell_char(3, 4), 'W');
-  EXPECT_EQ(m.cell_attr(3, 4), 0x4E);
-  EXPECT_EQ(bios_ega_info(0x0010), 0x0003);
-  EXPECT_EQ((bios_equipment() >> 4) & 3, 2);
-
-  EXPECT_EQ(dos_input_status(), 0xFF);
-  EXPECT_EQ(dos_read_char_direct(), 0x00);
-  EXPECT_EQ(dos_read_char(), 0x3B);
-
-  segment_base()[0x400] = 'Z';
-  DosResult w = dos_write(1, 0x400, 1);
-  EXPECT_EQ(w.carry, 0);
-  EXPECT_EQ(w.ax, 1);
-  EXPECT_EQ(m.cell_char(3, 4), 'Z');  // at the cursor, attribute kept
-  EXPECT_EQ(m.cell_attr(3, 4), 0x4E);
-  DosResult bad = dos_write(12, 0x400, 1);
-  EXPECT_EQ(bad.carry, 1);
-  EXPECT_EQ(bad.ax, 6);
-
-  EXPECT_EQ(mouse_reset(), 0xFFFF);
-  m.left_presses = 2;
-  MouseButtons b = mouse_button_press(0);
-  EXPECT_EQ(b.count, 2);
-  m.motion_vertical = -15;
-  EXPECT_EQ(mouse_motion().vertical, -15);
-
-  video_store_cell(0xB800, 2 * 81, 'V', 0x70);
-  EXPECT_EQ(m.cell_char(1, 1), 'V');
-  video_fill(0xB800, 0, 'f', 0x17, 3);
-  EXPECT_EQ(m.row_text(0).substr(0, 4), std::string("fff\0", 4));
-  EXPECT_EQ(m.cell_attr(0, 2), 0x17);
-  video_store_byte(0xB800, 1, 0x55);
-  EXPECT_EQ(m.cell_attr(0, 0), 0x55);
+  host.refuse_screen = true;
+  EXPECT_EQ(m.int21(wait), Service::stopped);
+  Regs border = regs(0x0B00, 0x0001);
+  EXPECT_EQ(m.int10(border), Service::refused);
+  EXPECT_EQ(m.border, 0);  // nothing changed
 }
 
-TEST(NativeMachine, RunRoutineComesBackWithHowTheRunEnded) {
+TEST(PcModelHost, TheScreenViewNamesTheRowsWrittenSinceItWasLastTaken) {
   struct Case {
     const char* what;
-    void (*routine)();
-    native::RunEnd end;
+    void (*act)(PcModel&);
+    uint32_t rows;
   };
   const Case cases[] = {
-      {"a routine that returns", [] { bios_set_border(3); }, native::RunEnd::returned},
-      {"the program exits", [] { dos_exit(2); }, native::RunEnd::exited},
-      {"a key wait with the script spent", [] { dos_read_char(); }, native::RunEnd::stopped},
-      {"an unmodelled port", [] { port_out(0x3C0, 1); }, native::RunEnd::unsupported},
+      {"a cell of row 2", [](PcModel& m) { m.store_cell(0xB800, 2 * 160 + 6, 'x', 7); }, 1u << 2},
+      {"the attribute byte ending row 0", [](PcModel& m) { m.store_byte(0xB800, 159, 0x70); },
+       1u << 0},
+      {"a fill across rows 1 and 2", [](PcModel& m) { m.fill(0xB800, 300, ' ', 7, 20); },
+       (1u << 1) | (1u << 2)},
+      {"the full fill", [](PcModel& m) { m.fill(0xB800, 0, ' ', 7, 8192); }, 0x1FFFFFF},
+      {"behind the 25 rows", [](PcModel& m) { m.fill(0xB800, 4000, ' ', 7, 100); }, 0},
+      {"the other adapter's memory", [](PcModel& m) { m.store_cell(0xB000, 0, 'x', 7); }, 0},
+      {"the teletype", [](PcModel& m) { m.console_put('x'); }, 1u << 3},
+      {"a scroll of rows 4 to 5",
+       [](PcModel& m) {
+         Regs r = regs(0x0601, 0x0700, 0x0400, 0x054F);
+         m.int10(r);
+       },
+       (1u << 4) | (1u << 5)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    pc::ScriptHost host({});
-    PcModel m(MachineConfig{}, &host);
-    m.load({}, "");
-    EXPECT_EQ(native::run_routine(m, 0, c.routine), c.end);
+    MachineConfig config;
+    config.cursor_row = 3;
+    PcModel m(config);
+    EXPECT_EQ(m.take_screen().changed_rows, 0u);
+    c.act(m);
+    pc::ScreenView v = m.take_screen();
+    EXPECT_EQ(v.changed_rows, c.rows);
+    EXPECT_EQ(v.cells, m.segment(0xB800));
+    EXPECT_FALSE(v.monochrome);
+    EXPECT_EQ(m.take_screen().changed_rows, 0u);
   }
-  pc::ScriptHost host({});
-  PcModel m(MachineConfig{}, &host);
-  native::run_routine(m, 0, [] { dos_exit(2); });
-  EXPECT_EQ(m.exit_code, 2);
-  native::run_routine(m, 0, [] { bios_set_border(3); });
-  EXPECT_EQ(m.border, 3);
 }
 
 }  // namespace

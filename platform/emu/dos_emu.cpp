@@ -98,6 +98,7 @@ void after_service(uc_engine* uc, Run& run, pc::Service s) {
     case pc::Service::stopped:
       return finish(uc, run, RunEnd::stopped);
     case pc::Service::unsupported:
+    case pc::Service::refused:  // no host of an emulated run refuses the screen
       return finish(uc, run, RunEnd::unsupported);
   }
 }

@@ -63,17 +63,14 @@ pc::Regs int33(uint16_t ax, uint16_t bx = 0) { return call(0x33, ax, bx); }
 
 DosResult result(const pc::Regs& r) { return {r.ax, static_cast<uint8_t>(r.carry ? 1 : 0)}; }
 
-// A byte of real-mode memory: the offset wraps within its segment, the address within 1 MB.
-uint8_t& memory_at(uint16_t segment, uint16_t offset) {
-  return model().memory[(segment * 16u + offset) & 0xFFFFFu];
-}
-
 native::RunEnd run_end(int jumped) {
   switch (static_cast<pc::Service>(jumped)) {
     case pc::Service::exited:
       return native::RunEnd::exited;
     case pc::Service::stopped:
       return native::RunEnd::stopped;
+    case pc::Service::refused:
+      return native::RunEnd::refused;
     default:
       return native::RunEnd::unsupported;
   }
@@ -160,18 +157,15 @@ uint8_t port_in(uint16_t port) {
 void port_out(uint16_t port, uint8_t value) { check(model().out(port, value)); }
 
 void video_store_cell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
-  memory_at(segment, offset) = ch;
-  memory_at(segment, static_cast<uint16_t>(offset + 1)) = attr;
+  check(model().store_cell(segment, offset, ch, attr));
 }
 
 void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
-  memory_at(segment, offset) = value;
+  check(model().store_byte(segment, offset, value));
 }
 
 void video_fill(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
-  for (uint16_t i = 0; i < cells; ++i) {
-    video_store_cell(segment, static_cast<uint16_t>(offset + 2 * i), ch, attr);
-  }
+  check(model().fill(segment, offset, ch, attr, cells));
 }
 
 // ---- Runs ----------------------------------------------------------------
@@ -197,10 +191,14 @@ RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)()) {
   return RunEnd::returned;
 }
 
-// The viewer never returns: its run ends in an exit, a spent input or a
-// service the model lacks.
-RunEnd run_viewer(pc::PcModel& m, uint16_t records) {
-  return run_routine(m, records, viewer::viewer_main);
+// The viewer never returns: its run ends in an exit, a spent input, a
+// screen the host refused or a service the model lacks.
+RunResult run_viewer(pc::PcModel& m, uint16_t records) {
+  RunResult result;
+  result.end = run_routine(m, records, viewer::viewer_main);
+  result.exit_code = m.exited ? m.exit_code : -1;
+  if (result.end != RunEnd::exited) result.error = m.last_error;
+  return result;
 }
 
 }  // namespace native

@@ -4,6 +4,7 @@
 // for a service the model does not have.
 #pragma once
 #include <cstdint>
+#include <string>
 
 #include "../pc/pc_model.h"
 
@@ -13,12 +14,20 @@ enum class RunEnd {
   exited,       // the program ended: model.exit_code
   stopped,      // a key wait found the input host spent
   unsupported,  // a service the model lacks: model.last_error
+  refused,      // the host cannot show the screen the viewer was about to change
   returned,     // run_routine only: the routine came back
+};
+
+// How a run of the viewer ended, as the host is given it.
+struct RunResult {
+  RunEnd end = RunEnd::returned;
+  int exit_code = -1;  // the program's code when it exited
+  std::string error;   // what ended it otherwise
 };
 
 // The model must hold a loaded program (PcModel::load); records_offset is the
 // offset of its first LineRecord in the program segment.
-RunEnd run_viewer(pc::PcModel& model, uint16_t records_offset);
+RunResult run_viewer(pc::PcModel& model, uint16_t records_offset);
 
 // Points the core's machine at a model without running the viewer, so a
 // test can call single core routines (none that ends the run: a service that

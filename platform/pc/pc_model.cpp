@@ -54,22 +54,12 @@ bool safe_name(const std::string& name) {
 
 }  // namespace
 
-// ---- Scripted input ------------------------------------------------------
-
-bool ScriptHost::next_input(InputStep& step, bool) {
-  if (steps_.empty()) return false;
-  step = steps_.front();
-  steps_.pop_front();
-  return true;
-}
-
 // ---- Construction and loading --------------------------------------------
 
-PcModel::PcModel(const MachineConfig& config_in, InputHost* input_in, OutputHost* output_in)
+PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
     : memory(1 << 20, 0),
       config(config_in),
-      input(input_in),
-      output(output_in),
+      host(host_in),
       cursor_row(config_in.cursor_row),
       cursor_col(config_in.cursor_col),
       cursor_start(config_in.cursor_start),
@@ -99,7 +89,7 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
   seg[0x80] = static_cast<uint8_t>(tail.size());
   std::memcpy(seg + 0x81, tail.data(), tail.size());
   seg[0x81 + tail.size()] = 0x0D;
-  std::memcpy(seg + 0x100, image.data(), image.size());
+  if (!image.empty()) std::memcpy(seg + 0x100, image.data(), image.size());
 }
 
 // ---- Dispatch ------------------------------------------------------------
@@ -158,6 +148,70 @@ uint8_t* PcModel::cell(int row, int col) {
   return segment(video_segment()) + index * 2;
 }
 
+uint8_t* PcModel::written(int row, int col) {
+  int index = (row * kCols + col) % kVideoCells;
+  if (index < 0) index += kVideoCells;
+  if (index < kRows * kCols) changed_rows_ |= 1u << (index / kCols);
+  return segment(video_segment()) + index * 2;
+}
+
+void PcModel::mark_stores(uint16_t seg, uint16_t offset, uint32_t bytes) {
+  if (seg != video_segment() || bytes == 0) return;
+  constexpr uint32_t kScreenBytes = kRows * kCols * 2;
+  uint32_t first = offset, last = first + bytes - 1;  // may run past the segment's end
+  if (bytes >= 0x10000 || last >= 0x10000) {
+    changed_rows_ = (1u << kRows) - 1;  // wrapped round: take every row as changed
+    return;
+  }
+  if (first >= kScreenBytes) return;
+  if (last >= kScreenBytes) last = kScreenBytes - 1;
+  for (uint32_t row = first / (kCols * 2); row <= last / (kCols * 2); ++row)
+    changed_rows_ |= 1u << row;
+}
+
+Service PcModel::changing() {
+  if (told_changing_) return Service::done;
+  told_changing_ = true;
+  if (host && !host->screen_changing()) {
+    last_error = "the host cannot show the screen";
+    return Service::refused;
+  }
+  return Service::done;
+}
+
+Service PcModel::store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
+  if (Service s = changing(); s != Service::done) return s;
+  at(seg, offset) = ch;
+  at(seg, static_cast<uint16_t>(offset + 1)) = attr;
+  mark_stores(seg, offset, 2);
+  return Service::done;
+}
+
+Service PcModel::store_byte(uint16_t seg, uint16_t offset, uint8_t value) {
+  if (Service s = changing(); s != Service::done) return s;
+  at(seg, offset) = value;
+  mark_stores(seg, offset, 1);
+  return Service::done;
+}
+
+Service PcModel::fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
+  if (Service s = changing(); s != Service::done) return s;
+  for (uint32_t i = 0; i < cells; ++i) {
+    at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;
+    at(seg, static_cast<uint16_t>(offset + 2 * i + 1)) = attr;
+  }
+  mark_stores(seg, offset, 2u * cells);
+  return Service::done;
+}
+
+ScreenView PcModel::take_screen() {
+  ScreenView v{
+      segment(video_segment()),  cursor_row,   cursor_col, cursor_start, cursor_end, border,
+      video_segment() == 0xB000, changed_rows_};
+  changed_rows_ = 0;
+  return v;
+}
+
 uint8_t PcModel::cell_char(int row, int col) { return cell(row, col)[0]; }
 uint8_t PcModel::cell_attr(int row, int col) { return cell(row, col)[1]; }
 
@@ -176,7 +230,7 @@ void PcModel::scroll_window(uint8_t lines, uint8_t attr, int top, int left, int 
   if (lines == 0 || lines > height) lines = static_cast<uint8_t>(height);
   for (int row = top; row <= bottom; ++row) {
     for (int col = left; col <= right; ++col) {
-      uint8_t* to = cell(row, col);
+      uint8_t* to = written(row, col);
       if (row + lines <= bottom) {
         uint8_t* from = cell(row + lines, col);
         to[0] = from[0];
@@ -193,48 +247,92 @@ void PcModel::scroll_window(uint8_t lines, uint8_t attr, int top, int left, int 
 
 Service PcModel::int10(Regs& r) {
   switch (r.ah()) {
-    case 0x01:  // cursor shape
-      cursor_start = r.ch();
-      cursor_end = r.cl();
-      return Service::done;
-    case 0x02:  // set cursor position
-      if (r.bh() != 0) return fail("INT 10h AH=02h on display page BH", r.bh());
-      cursor_row = r.dh();
-      cursor_col = r.dl();
-      return Service::done;
-    case 0x03:  // read cursor position and shape
-      if (r.bh() != 0) return fail("INT 10h AH=03h on display page BH", r.bh());
-      r.dx = static_cast<uint16_t>(cursor_row << 8 | cursor_col);
-      r.cx = static_cast<uint16_t>(cursor_start << 8 | cursor_end);
-      return Service::done;
-    case 0x06:  // scroll window up
-      scroll_window(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
-      return Service::done;
-    case 0x09:    // character and attribute at the cursor, CX times
-    case 0x0A: {  // character only
-      if (r.bh() != 0)
-        return fail(r.ah() == 0x09 ? "INT 10h AH=09h on display page BH"
-                                   : "INT 10h AH=0Ah on display page BH",
-                    r.bh());
-      for (int i = 0; i < r.cx && i < kVideoCells; ++i) {
-        uint8_t* c = cell(cursor_row, cursor_col + i);
-        c[0] = r.al();
-        if (r.ah() == 0x09) c[1] = r.bl();
-      }
-      return Service::done;
-    }
-    case 0x0B:  // border colour
-      if (r.bh() != 0) return fail("INT 10h AH=0Bh with palette identifier BH", r.bh());
-      border = r.bl();
-      return Service::done;
-    case 0x12:  // alternate select: only the EGA information
-      if (r.bl() != 0x10) return fail("INT 10h AH=12h with BL", r.bl());
-      if (config.ega == EgaAnswer::none) return Service::done;        // BX unchanged
-      r.bx = static_cast<uint16_t>(display_mode_byte() << 8 | 0x03);  // 256 KB
-      r.cx = display_mode_byte() ? 0x000B : 0x0009;  // switch settings of the display
-      return Service::done;
+    case 0x01:
+      return set_cursor_shape(r);
+    case 0x02:
+      return set_cursor_position(r);
+    case 0x03:
+      return read_cursor(r);
+    case 0x06:
+      return scroll_up(r);
+    case 0x09:
+      return write_char_attr(r);
+    case 0x0A:
+      return write_char(r);
+    case 0x0B:
+      return set_border(r);
+    case 0x12:
+      return ega_information(r);
   }
   return fail("INT 10h AH", r.ah());
+}
+
+// 01h: CH the start scan line, CL the end.
+Service PcModel::set_cursor_shape(Regs& r) {
+  cursor_start = r.ch();
+  cursor_end = r.cl();
+  return Service::done;
+}
+
+// 02h: DH row, DL column on display page 0.
+Service PcModel::set_cursor_position(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=02h on display page BH", r.bh());
+  cursor_row = r.dh();
+  cursor_col = r.dl();
+  return Service::done;
+}
+
+// 03h: the position comes back in DH/DL, the shape in CH/CL.
+Service PcModel::read_cursor(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=03h on display page BH", r.bh());
+  r.dx = static_cast<uint16_t>(cursor_row << 8 | cursor_col);
+  r.cx = static_cast<uint16_t>(cursor_start << 8 | cursor_end);
+  return Service::done;
+}
+
+// 06h: AL lines (0 blanks the window), BH the attribute of the freed rows,
+// CH/CL top left, DH/DL bottom right.
+Service PcModel::scroll_up(Regs& r) {
+  if (Service s = changing(); s != Service::done) return s;
+  scroll_window(r.al(), r.bh(), r.ch(), r.cl(), r.dh(), r.dl());
+  return Service::done;
+}
+
+// 09h: AL in attribute BL at the cursor, CX times; the cursor stays.
+Service PcModel::write_char_attr(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=09h on display page BH", r.bh());
+  if (Service s = changing(); s != Service::done) return s;
+  for (int i = 0; i < r.cx && i < kVideoCells; ++i) {
+    uint8_t* c = written(cursor_row, cursor_col + i);
+    c[0] = r.al();
+    c[1] = r.bl();
+  }
+  return Service::done;
+}
+
+// 0Ah: AL at the cursor, CX times, the cells' attributes kept; the cursor stays.
+Service PcModel::write_char(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=0Ah on display page BH", r.bh());
+  if (Service s = changing(); s != Service::done) return s;
+  for (int i = 0; i < r.cx && i < kVideoCells; ++i) written(cursor_row, cursor_col + i)[0] = r.al();
+  return Service::done;
+}
+
+// 0Bh with BH 0: BL the border colour.
+Service PcModel::set_border(Regs& r) {
+  if (r.bh() != 0) return fail("INT 10h AH=0Bh with palette identifier BH", r.bh());
+  if (Service s = changing(); s != Service::done) return s;
+  border = r.bl();
+  return Service::done;
+}
+
+// 12h with BL 10h: the EGA information, or BX unchanged without an EGA.
+Service PcModel::ega_information(Regs& r) {
+  if (r.bl() != 0x10) return fail("INT 10h AH=12h with BL", r.bl());
+  if (config.ega == EgaAnswer::none) return Service::done;
+  r.bx = static_cast<uint16_t>(display_mode_byte() << 8 | 0x03);  // 256 KB
+  r.cx = display_mode_byte() ? 0x000B : 0x0009;                   // switch settings of the display
+  return Service::done;
 }
 
 // ---- INT 11h: equipment list ---------------------------------------------
@@ -248,7 +346,8 @@ Service PcModel::int11(Regs& r) {
 // ---- The DOS console -----------------------------------------------------
 
 void PcModel::console_put(uint8_t ch) {
-  console_bytes.push_back(ch);
+  if (config.keep_output) console_bytes.push_back(ch);
+  if (host) host->console_output(&ch, 1);
   if (cursor_col >= kCols) {
     cursor_col = 0;
     ++cursor_row;
@@ -256,6 +355,7 @@ void PcModel::console_put(uint8_t ch) {
   switch (ch) {
     case 0x07:
       ++bells;
+      if (host) host->bell();
       return;
     case 0x08:
       if (cursor_col > 0) --cursor_col;
@@ -267,7 +367,7 @@ void PcModel::console_put(uint8_t ch) {
       ++cursor_row;
       break;
     default:
-      cell(cursor_row < kRows ? cursor_row : kRows - 1, cursor_col)[0] = ch;
+      written(cursor_row < kRows ? cursor_row : kRows - 1, cursor_col)[0] = ch;
       if (++cursor_col >= kCols) {
         cursor_col = 0;
         ++cursor_row;
@@ -285,19 +385,8 @@ void PcModel::console_put(uint8_t ch) {
 
 Service PcModel::int21(Regs& r) {
   switch (r.ah()) {
-    case 0x02:  // character output
-      if (config.stdout_redirected) {
-        uint8_t ch = r.dl();
-        if (output) {
-          output->standard_output(&ch, 1);
-        } else {
-          stdout_bytes.push_back(ch);
-        }
-      } else {
-        console_put(r.dl());
-      }
-      r.set_al(r.dl());
-      return Service::done;
+    case 0x02:
+      return put_char(r);
     case 0x07:
     case 0x08:
       return read_key_byte(r);
@@ -312,15 +401,31 @@ Service PcModel::int21(Regs& r) {
     case 0x41:
       return delete_file(r);
     case 0x4C:
-      for (OpenFile& f : files) {  // the system closes what the program left open
-        if (f.fd >= 0) ::close(f.fd);
-        f.fd = -1;
-      }
-      exited = true;
-      exit_code = r.al();
-      return Service::exited;
+      return terminate(r);
   }
   return fail("INT 21h AH", r.ah());
+}
+
+// 02h: DL to standard output.
+Service PcModel::put_char(Regs& r) {
+  uint8_t ch = r.dl();
+  if (config.stdout_redirected)
+    write_redirected(&ch, 1);
+  else
+    console_put(ch);
+  r.set_al(ch);
+  return Service::done;
+}
+
+// 4Ch: the run ends with AL as its code; the system closes what was left open.
+Service PcModel::terminate(Regs& r) {
+  for (OpenFile& f : files) {
+    if (f.fd >= 0) ::close(f.fd);
+    f.fd = -1;
+  }
+  exited = true;
+  exit_code = r.al();
+  return Service::exited;
 }
 
 // ---- Keyboard input ------------------------------------------------------
@@ -341,11 +446,19 @@ void PcModel::make_pending(const InputStep& step) {
   motion_horizontal = static_cast<int16_t>(motion_horizontal + step.motion_horizontal);
 }
 
+// The viewer waits with nothing pending: the host is told, then gives the next step.
+bool PcModel::wait_for_input(InputStep& step, bool keyboard_only) {
+  told_changing_ = false;
+  if (!host) return false;
+  host->input_wait(keyboard_only);
+  return host->next_input(step, keyboard_only);
+}
+
 // 07h and 08h: the next keyboard byte, asking the host for keys while the buffer is empty.
 Service PcModel::read_key_byte(Regs& r) {
   while (keyboard.empty()) {
     InputStep step;
-    if (!input || !input->next_input(step, true)) return Service::stopped;
+    if (!wait_for_input(step, true)) return Service::stopped;
     make_pending(step);
   }
   r.set_al(keyboard.front());
@@ -359,7 +472,7 @@ Service PcModel::input_status(Regs& r) {
   ++input_polls;
   if (keyboard.empty() && nothing_pending()) {
     InputStep step;
-    if (!input || !input->next_input(step, false)) return Service::stopped;
+    if (!wait_for_input(step, false)) return Service::stopped;
     make_pending(step);
   }
   if (!keyboard.empty()) {
@@ -427,20 +540,20 @@ Service PcModel::delete_file(Regs& r) {
   return Service::done;
 }
 
+// 40h: CX bytes at DS:DX to handle BX: standard output, the printer or a
+// created file. A fault the test asked for fails or shortens the n-th write
+// to a printer or file handle.
 Service PcModel::write_handle(Regs& r) {
   const uint8_t* bytes = segment(r.ds) + r.dx;
   uint16_t count = r.cx;
   if (r.dx + count > 0x10000 || static_cast<size_t>(r.ds * 16 + r.dx + count) > memory.size()) {
     return fail("INT 21h AH=40h with a buffer past its segment, CX", r.cl());
   }
-  if (r.bx == 1) {  // standard output
-    if (!config.stdout_redirected) {
+  if (r.bx == 1) {
+    if (config.stdout_redirected)
+      write_redirected(bytes, count);
+    else
       for (uint16_t i = 0; i < count; ++i) console_put(bytes[i]);
-    } else if (output) {
-      output->standard_output(bytes, count);
-    } else {
-      stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
-    }
     return ok(r, count);
   }
   bool printer = r.bx == 4;
@@ -460,23 +573,34 @@ Service PcModel::write_handle(Regs& r) {
     ++faulted_writes;
     take = count / 2;  // the first half lands, the rest is lost
   }
-  if (printer) {
-    if (output) {
-      long taken = output->printer(bytes, take);
-      if (taken < 0) return error(r, kDosErrorWriteFault);
-      return ok(r, static_cast<uint16_t>(taken));
-    }
-    printer_bytes.insert(printer_bytes.end(), bytes, bytes + take);
-    return ok(r, take);
-  }
+  return printer ? write_printer(r, bytes, take) : write_file(r, files[slot].fd, bytes, take);
+}
+
+// Redirected standard output: to the host, and kept in stdout_bytes.
+void PcModel::write_redirected(const uint8_t* bytes, size_t count) {
+  if (config.keep_output) stdout_bytes.insert(stdout_bytes.end(), bytes, bytes + count);
+  if (host) host->standard_output(bytes, count);
+}
+
+// Handle 4: to the host, which says how much it took; what it took is kept in printer_bytes.
+Service PcModel::write_printer(Regs& r, const uint8_t* bytes, uint16_t count) {
+  long taken = host ? host->printer(bytes, count) : count;
+  if (taken < 0) return error(r, kDosErrorWriteFault);
+  if (taken > count) taken = count;
+  if (config.keep_output) printer_bytes.insert(printer_bytes.end(), bytes, bytes + taken);
+  return ok(r, static_cast<uint16_t>(taken));
+}
+
+// A created file: as many bytes as the system takes; none at all is access denied.
+Service PcModel::write_file(Regs& r, int fd, const uint8_t* bytes, uint16_t count) {
   size_t done = 0;
-  while (done < take) {
-    ssize_t w = ::write(files[slot].fd, bytes + done, take - done);
+  while (done < count) {
+    ssize_t w = ::write(fd, bytes + done, count - done);
     if (w < 0 && errno == EINTR) continue;
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }
-  if (done == 0 && take > 0) return error(r, kDosErrorAccessDenied);
+  if (done == 0 && count > 0) return error(r, kDosErrorAccessDenied);
   return ok(r, static_cast<uint16_t>(done));
 }
 
@@ -489,28 +613,42 @@ Service PcModel::int33(Regs& r) {
   }
   idle_polls = 0;
   switch (r.ax) {
-    case 0x0000:  // reset: a driver with two buttons; the counters keep their counts
-      r.ax = 0xFFFF;
-      r.bx = 2;
-      return Service::done;
-    case 0x0005: {  // button press information, then that button's counter restarts
-      if (r.bx > 1) return fail("INT 33h AX=0005h for button BX", r.bl());
-      uint16_t& presses = r.bx == 0 ? left_presses : right_presses;
-      r.ax = left_held ? 1 : 0;
-      r.bx = presses;
-      r.cx = 0;
-      r.dx = 0;
-      presses = 0;
-      return Service::done;
-    }
-    case 0x000B:  // motion counters since the last read, then both restart
-      r.cx = static_cast<uint16_t>(motion_horizontal);
-      r.dx = static_cast<uint16_t>(motion_vertical);
-      motion_horizontal = 0;
-      motion_vertical = 0;
-      return Service::done;
+    case 0x0000:
+      return mouse_reset(r);
+    case 0x0005:
+      return button_press(r);
+    case 0x000B:
+      return motion_counters(r);
   }
   return fail("INT 33h AX", static_cast<uint8_t>(r.ax));
+}
+
+// 00h: a driver with two buttons; the counters keep their counts.
+Service PcModel::mouse_reset(Regs& r) {
+  r.ax = 0xFFFF;
+  r.bx = 2;
+  return Service::done;
+}
+
+// 05h: the held state and button BX's press count, then that counter restarts.
+Service PcModel::button_press(Regs& r) {
+  if (r.bx > 1) return fail("INT 33h AX=0005h for button BX", r.bl());
+  uint16_t& presses = r.bx == 0 ? left_presses : right_presses;
+  r.ax = left_held ? 1 : 0;
+  r.bx = presses;
+  r.cx = 0;
+  r.dx = 0;
+  presses = 0;
+  return Service::done;
+}
+
+// 0Bh: the motion counters since the last read, then both restart.
+Service PcModel::motion_counters(Regs& r) {
+  r.cx = static_cast<uint16_t>(motion_horizontal);
+  r.dx = static_cast<uint16_t>(motion_vertical);
+  motion_horizontal = 0;
+  motion_vertical = 0;
+  return Service::done;
 }
 
 // ---- Ports ---------------------------------------------------------------
@@ -542,18 +680,9 @@ Service PcModel::out(uint16_t port, uint8_t value) {
     last_error = text;
     return Service::unsupported;
   }
+  if (Service s = changing(); s != Service::done) return s;
   port_3d8_writes.push_back(value);
   return Service::done;
-}
-
-uint8_t PcModel::port_in(uint16_t port) {
-  uint8_t value = 0xFF;
-  if (in(port, value) != Service::done) port_unsupported = true;
-  return value;
-}
-
-void PcModel::port_out(uint16_t port, uint8_t value) {
-  if (out(port, value) != Service::done) port_unsupported = true;
 }
 
 }  // namespace pc

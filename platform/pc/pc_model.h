@@ -38,6 +38,7 @@ enum class Service {
   exited,       // INT 21h 4Ch: the run ended, exit_code holds the code
   stopped,      // the viewer waits for input and the host has nothing more
   unsupported,  // a service the model does not have; last_error says which
+  refused,      // the host cannot show the screen the program is about to change
 };
 
 // How the video BIOS answers INT 10h 12h/10h (EGA information).
@@ -58,51 +59,42 @@ struct InputStep {
   int16_t motion_horizontal = 0;
 };
 
-// Where input comes from when the viewer finds nothing pending: a script in
-// tests, the terminal in the native front-end.
-class InputHost {
+// The one who hosts the model: a script in tests, the terminal in the native
+// front-end. The model tells it what happens as it happens and takes input
+// from it; every telling but the input has a default that ignores it.
+class Host {
  public:
-  virtual ~InputHost() = default;
-  // Nothing is pending and the viewer waits. Return the next step to make
-  // pending, or false to stop the run here. `keyboard_only` is true when the
-  // viewer reads the keyboard alone (INT 21h 07h/08h with an empty buffer).
+  virtual ~Host() = default;
+  // The program is about to change the screen (video memory, the BIOS's
+  // scroll and write services, the border or the mode register): told on the
+  // first change after each input wait. False ends the run (Service::refused).
+  virtual bool screen_changing() { return true; }
+  // Bytes the DOS console writes at the cursor, as they are written.
+  virtual void console_output(const uint8_t* /*bytes*/, size_t /*count*/) {}
+  // Bytes of a redirected standard output (handle 1 and 02h).
+  virtual void standard_output(const uint8_t* /*bytes*/, size_t /*count*/) {}
+  // A BEL written to the console.
+  virtual void bell() {}
+  // Bytes for the printer (handle 4): how many were taken, or -1 when the
+  // printer cannot be written.
+  virtual long printer(const uint8_t* /*bytes*/, size_t count) { return static_cast<long>(count); }
+  // Nothing is pending and the viewer waits; `keyboard_only` is true when it
+  // reads the keyboard alone (INT 21h 07h/08h with an empty buffer).
+  virtual void input_wait(bool /*keyboard_only*/) {}
+  // The next step to make pending, or false to stop the run here.
   virtual bool next_input(InputStep& step, bool keyboard_only) = 0;
 };
 
-// A scripted host: hands out the steps in order, then stops.
-class ScriptHost : public InputHost {
- public:
-  explicit ScriptHost(std::vector<InputStep> steps) : steps_(steps.begin(), steps.end()) {}
-  bool next_input(InputStep& step, bool) override;
-  size_t remaining() const { return steps_.size(); }
-
- private:
-  std::deque<InputStep> steps_;
+// What a display shows: the adapter's 25 rows of cells, the cursor, the border.
+struct ScreenView {
+  const uint8_t* cells;  // 25 x 80 pairs of character and attribute
+  uint8_t cursor_row, cursor_col;
+  uint8_t cursor_start, cursor_end;  // the shape; bit 5 of the start hides the cursor
+  uint8_t border;                    // the border colour, 0-15 in the low nibble
+  bool monochrome;                   // the adapter at 0xB000
+  uint32_t changed_rows;             // bit n: row n was written since the last view was taken
 };
 
-// Parses a script such as "PgDn F7 'lord' Enter Lclick Rclick Mv:11 Esc".
-// Tokens are separated by blanks; tokens joined by '+' form one step
-// ("PgDn+Lclick": a key waiting together with a press). Tokens: key names
-// (Esc Enter Bksp Tab Space F1..F10 Home End PgUp PgDn Up Down Left Right
-// Alt-A..Alt-Z Alt-0..Alt-9 Shift-F6), 'text' (one step per character; it
-// may hold blanks; inside a '+' group all its characters join the one step),
-// x:HH (a raw keyboard byte), Lclick[*n], Lhold (a press still held),
-// Lrelease, Rclick[*n], Mv:N and Mh:N (motion counts). The left button stays
-// held from Lhold until Lrelease or an Lclick. Throws std::invalid_argument
-// naming a bad token.
-std::vector<InputStep> parse_script(const std::string& script);
-
-// Where standard output and the printer go when the model does not keep them
-// itself (the native front-end): redirected handle 1 bytes, and handle 4.
-class OutputHost {
- public:
-  virtual ~OutputHost() = default;
-  virtual void standard_output(const uint8_t* bytes, size_t count) = 0;
-  // Returns the number of bytes taken, or -1 when the printer cannot be written.
-  virtual long printer(const uint8_t* bytes, size_t count) = 0;
-};
-
-// Injectable failures of the file and printer services.
 // Injectable failures of the file and printer services. Writes to file and
 // printer handles share one count, from 0. A failed write reports AX 5
 // (access denied) on a file and 0x1D (write fault) on the printer.
@@ -114,25 +106,14 @@ struct Faults {
   bool printer_fails = false;   // every write to handle 4 fails
 };
 
-// Faults with only the n-th write failing, or only the n-th write landing short.
-inline Faults failing_write(int n) {
-  Faults f;
-  f.write_fails_at = n;
-  return f;
-}
-inline Faults short_write(int n) {
-  Faults f;
-  f.write_short_at = n;
-  return f;
-}
-
 struct MachineConfig {
   bool colour = true;                      // equipment list bits 4-5: 2 colour, 3 monochrome
   EgaAnswer ega = EgaAnswer::per_display;  // answer to INT 10h 12h/10h
   int equipment_video = -1;                // 0-3 forces equipment bits 4-5; -1: per colour
   bool mouse = true;                       // a driver answers the reset with 0xFFFF
-  bool stdout_redirected = false;          // handle 1 goes to stdout_bytes, not the console
-  std::string files_dir = ".";             // the current directory of file services
+  bool stdout_redirected = false;          // handle 1 goes to the host, not the console
+  bool keep_output = true;      // stdout_bytes, console_bytes and printer_bytes keep every byte
+  std::string files_dir = ".";  // the current directory of file services
   Faults faults;
   uint8_t cursor_start = 0x06, cursor_end = 0x07;  // cursor shape before the run
   uint8_t cursor_row = 0, cursor_col = 0;          // cursor position before the run
@@ -142,8 +123,7 @@ enum : uint16_t { kProgramSegment = 0x1000 };  // where the program segment pref
 
 class PcModel {
  public:
-  explicit PcModel(const MachineConfig& config, InputHost* input = nullptr,
-                   OutputHost* output = nullptr);
+  explicit PcModel(const MachineConfig& config, Host* host = nullptr);
   ~PcModel();  // closes the files still open
   PcModel(const PcModel&) = delete;
   PcModel& operator=(const PcModel&) = delete;
@@ -162,14 +142,12 @@ class PcModel {
   Service interrupt(uint8_t n, Regs& r);      // dispatches the four above
   Service in(uint16_t port, uint8_t& value);  // 0x3DA; any other port is unsupported
   Service out(uint16_t port, uint8_t value);  // 0x3D8; any other port is unsupported
-  // The same without a Service: an unsupported port sets port_unsupported
-  // and last_error, reads give 0xFF.
-  uint8_t port_in(uint16_t port);
-  void port_out(uint16_t port, uint8_t value);
 
   // ---- Memory ----
   std::vector<uint8_t> memory;  // 1 MB of real-mode memory
   uint8_t* segment(uint16_t seg) { return memory.data() + seg * 16; }
+  // A byte by segment and offset; the address wraps within the megabyte.
+  uint8_t& at(uint16_t seg, uint16_t offset) { return memory[(seg * 16u + offset) & 0xFFFFFu]; }
   // The adapter's segment, as the BIOS knows it: 0xB000 when the EGA answers
   // monochrome or, with no EGA answer, when the equipment list says so.
   uint16_t video_segment() const;
@@ -179,21 +157,30 @@ class PcModel {
   uint8_t cell_attr(int row, int col);
   std::string row_text(int row);  // the 80 characters of a row
 
+  // ---- The screen ----
+  // Stores of the program into memory, seen by the model: a character and
+  // its attribute, one byte, and `cells` cells of one character and
+  // attribute. The offset wraps within its segment.
+  Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr);
+  Service store_byte(uint16_t seg, uint16_t offset, uint8_t value);
+  Service fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells);
+  // The screen as it stands; taking it starts the changed rows afresh.
+  ScreenView take_screen();
+
   // ---- State a test inspects ----
   MachineConfig config;
-  InputHost* input;
-  OutputHost* output;  // null: stdout_bytes and printer_bytes keep them
+  Host* host;  // null: nothing is told and the first input wait stops the run
   uint8_t cursor_row, cursor_col, cursor_start, cursor_end;
   uint8_t border = 0;
   std::vector<uint8_t> port_3d8_writes;  // every value written to 0x3D8
   bool in_retrace = false;               // the next read of 0x3DA finds bit 3 set
   long retrace_waits = 0;                // reads of 0x3DA that found bit 3 set: completed waits
   long retrace_reads = 0;                // all reads of 0x3DA
-  bool port_unsupported = false;         // port_in/port_out met a port the model lacks
-  std::vector<uint8_t> stdout_bytes;     // bytes of handle 1 and 02h when redirected
-  std::vector<uint8_t> console_bytes;    // every byte written to the console, in order
-  int bells = 0;                         // BEL written to the console
-  std::vector<uint8_t> printer_bytes;    // bytes written to handle 4
+  // kept with config.keep_output:
+  std::vector<uint8_t> stdout_bytes;   // bytes of handle 1 and 02h when redirected
+  std::vector<uint8_t> console_bytes;  // every byte written to the console, in order
+  std::vector<uint8_t> printer_bytes;  // bytes handle 4 took
+  int bells = 0;                       // BEL written to the console
   bool exited = false;
   int exit_code = -1;
   std::string last_error;  // what an unsupported service was
@@ -223,15 +210,41 @@ class PcModel {
 
  private:
   Service fail(const char* what, uint8_t function);  // unsupported, naming the service
-  Service write_handle(Regs& r);
-  Service create_file(Regs& r);
-  Service close_file(Regs& r);
-  Service delete_file(Regs& r);
-  Service read_key_byte(Regs& r);
-  Service input_status(Regs& r);
+  // INT 10h, one function each
+  Service set_cursor_shape(Regs& r);     // 01h
+  Service set_cursor_position(Regs& r);  // 02h
+  Service read_cursor(Regs& r);          // 03h
+  Service scroll_up(Regs& r);            // 06h
+  Service write_char_attr(Regs& r);      // 09h
+  Service write_char(Regs& r);           // 0Ah
+  Service set_border(Regs& r);           // 0Bh
+  Service ega_information(Regs& r);      // 12h/10h
+  // INT 21h, one function each
+  Service put_char(Regs& r);       // 02h
+  Service read_key_byte(Regs& r);  // 07h, 08h
+  Service input_status(Regs& r);   // 0Bh
+  Service create_file(Regs& r);    // 3Ch
+  Service close_file(Regs& r);     // 3Eh
+  Service write_handle(Regs& r);   // 40h
+  Service delete_file(Regs& r);    // 41h
+  Service terminate(Regs& r);      // 4Ch
+  // the devices behind a handle write
+  void write_redirected(const uint8_t* bytes, size_t count);
+  Service write_printer(Regs& r, const uint8_t* bytes, uint16_t count);
+  Service write_file(Regs& r, int fd, const uint8_t* bytes, uint16_t count);
+  // INT 33h, one function each
+  Service mouse_reset(Regs& r);      // 00h
+  Service button_press(Regs& r);     // 05h
+  Service motion_counters(Regs& r);  // 0Bh
   void scroll_window(uint8_t lines, uint8_t attr, int top, int left, int bottom, int right);
   std::string name_at(uint16_t seg, uint16_t offset) const;
-  uint8_t* cell(int row, int col);
+  uint8_t* cell(int row, int col);     // a cell of the adapter's memory, to read
+  uint8_t* written(int row, int col);  // the same, to write: its row counts as changed
+  void mark_stores(uint16_t seg, uint16_t offset, uint32_t bytes);  // the rows a store reaches
+  Service changing();  // tells the host of a change, once after each input wait
+  bool wait_for_input(InputStep& step, bool keyboard_only);  // tells the host, takes its step
+  bool told_changing_ = false;  // the host knows of a change since the last input wait
+  uint32_t changed_rows_ = 0;   // rows written since the screen was last taken
 };
 
 }  // namespace pc

@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "pc_model.h"
+#include "pc_script.h"
 
 namespace pc {
 
@@ -117,6 +117,13 @@ void apply(const std::string& token, InputStep& step, bool& held) {
 }
 
 }  // namespace
+
+bool ScriptHost::next_input(InputStep& step, bool) {
+  if (steps_.empty()) return false;
+  step = steps_.front();
+  steps_.pop_front();
+  return true;
+}
 
 std::vector<InputStep> parse_script(const std::string& script) {
   std::vector<InputStep> steps;
