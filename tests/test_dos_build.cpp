@@ -90,4 +90,28 @@ TEST_F(DosBuild, CodeStaysUnder8KbLeavingTheRecords54Kb) {
   EXPECT_GE(kStackTop - code_end(), 54u * 1024) << "room for records";
 }
 
+// The room for records that the build prints is what the packer accepts:
+// records of exactly that many bytes pack, one byte more is refused.
+TEST_F(DosBuild, TheRoomTheBuildPrintsIsWhatThePackerAccepts) {
+  const std::string command = "cmake -DVIEWER_BIN=" + kDosDir + "/viewer.bin -P " +
+                              std::string(SOURCE_DIR) + "/platform/dos/code_size.cmake 2>&1";
+  FILE* p = popen(command.c_str(), "r");
+  ASSERT_TRUE(p);
+  std::string printed;
+  char chunk[256];
+  while (std::fgets(chunk, sizeof chunk, p)) printed += chunk;
+  pclose(p);
+  unsigned room = 0;
+  const size_t at = printed.find("room for records ");
+  ASSERT_NE(at, std::string::npos) << printed;
+  ASSERT_EQ(std::sscanf(printed.c_str() + at, "room for records %u bytes", &room), 1) << printed;
+  // Lines of 128 bytes (129 with the length byte), the last one shorter.
+  std::vector<std::string> lines(room / 129, std::string(128, 'a'));
+  if (room % 129) lines.push_back(std::string(room % 129 - 1, 'a'));
+  EXPECT_NO_THROW(docpack::build_image(bin, lines, {}, "TEST.TXT")) << room << " bytes";
+  lines.push_back("");
+  EXPECT_THROW(docpack::build_image(bin, lines, {}, "TEST.TXT"), docpack::PackError)
+      << room + 1 << " bytes";
+}
+
 }  // namespace

@@ -57,6 +57,7 @@ struct Machine {
     const uint8_t* seg = model.segment(pc::kProgramSegment);
     return uint16_t(seg[offset] | seg[offset + 1] << 8);
   }
+  uint32_t dword(uint16_t offset) { return word(offset) | uint32_t(word(offset + 2)) << 16; }
   pc::PcModel model;
 };
 
@@ -86,6 +87,43 @@ TEST(DosEmu, LoadsAsDosAndPassesRegistersBothWays) {
   EXPECT_EQ(m.word(0x20A), 0x0B0C);
   EXPECT_EQ(m.word(0x20C), 0x0709);
   EXPECT_EQ(m.model.exit_code, 0);
+}
+
+TEST(DosEmu, AServiceKeepsOnlyTheSixteenBitRegisters) {
+  // Seven registers with clean upper halves, two INT 11h calls, the 32-bit
+  // registers stored at 0x200 and 0x220 after each.
+  Bytes code = {
+      0x66, 0xBB, 0x22, 0x22, 0, 0,  // mov ebx,2222h
+      0x66, 0xB9, 0x33, 0x33, 0, 0,  // mov ecx,3333h
+      0x66, 0xBA, 0x44, 0x44, 0, 0,  // mov edx,4444h
+      0x66, 0xBE, 0x55, 0x55, 0, 0,  // mov esi,5555h
+      0x66, 0xBF, 0x66, 0x66, 0, 0,  // mov edi,6666h
+      0x66, 0xBD, 0x77, 0x77, 0, 0,  // mov ebp,7777h
+  };
+  const uint8_t kStore[] = {0x06, 0x1E, 0x0E, 0x16, 0x36, 0x3E, 0x2E, 0x26};  // eax..ebp, esp
+  for (int call = 0; call < 2; ++call) {
+    code.insert(code.end(), {0xCD, 0x11});  // int 11h
+    for (int r = 0; r < 8; ++r) {
+      const uint16_t at = uint16_t(0x200 + call * 0x20 + r * 4);
+      code.insert(code.end(), {0x66, 0x89, kStore[r], uint8_t(at), uint8_t(at >> 8)});
+    }
+  }
+  Machine m;
+  ASSERT_EQ(m.run(then_exit(code)), emu::RunEnd::exited) << m.model.last_error;
+  const uint16_t low[7] = {0, 0x2222, 0x3333, 0x4444, 0x5555, 0x6666, 0x7777};
+  const char* names[7] = {"EAX", "EBX", "ECX", "EDX", "ESI", "EDI", "EBP"};
+  for (int call = 0; call < 2; ++call)
+    for (int r = 0; r < 7; ++r) {
+      SCOPED_TRACE(std::string(names[r]) + " after service " + std::to_string(call + 1));
+      const uint32_t v = m.dword(uint16_t(0x200 + call * 0x20 + r * 4));
+      EXPECT_NE(v >> 16, 0u) << "junk in the upper half";
+      if (call == 1) EXPECT_NE(v >> 16, m.dword(uint16_t(0x200 + r * 4)) >> 16) << "new junk";
+      if (r > 0) EXPECT_EQ(v & 0xFFFF, low[r]) << "the low half kept";
+    }
+  for (uint16_t at : {0x200, 0x220}) {
+    EXPECT_EQ(m.dword(at) & 0xFFFF, 0x4001u | m.model.equipment_video_bits() << 4) << "AX";
+    EXPECT_EQ(m.dword(uint16_t(at + 0x1C)), 0xFFFEu) << "ESP whole";
+  }
 }
 
 TEST(DosEmu, CarryOfAServiceReachesTheProgram) {

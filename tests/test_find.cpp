@@ -338,12 +338,46 @@ TEST_P(Find, ChapterSearchesThatFindNothing) {
   }
 }
 
-// Past 256 pages the page of a match is taken modulo 256 pages: a match in
-// line 6200 (page 259) draws the page from line 48 with the match in row 8.
-TEST_P(Find, PastPage256TheMatchPageWrapsAround) {
-  std::vector<std::string> doc(6210, "x");
-  doc[6200] = "a zq";
-  expect_search(go(doc, "F7 'zq' Enter"), {48, 6200, 8, 2, 0});
+// A match draws the page that holds it (lines 24p to 24p + 23) with the
+// match in its row, on every page of a long document: past page 256 too.
+// 7,000 lines, each its own number, so that a page shows where it begins.
+TEST_P(Find, AMatchDrawsThePageThatHoldsItPastPage256Too) {
+  struct Case {
+    const char* what;
+    std::map<int, std::string> replaced;
+    std::string script;
+    Expect e;
+  };
+  const std::vector<Case> cases = {
+      {"line 6200, page 259", {{6200, "target zq here"}}, "F7 'zq' Enter", {6192, 6200, 8, 7, 0}},
+      {"the last line of page 256", {{6143, "zq"}}, "F7 'zq' Enter", {6120, 6143, 23, 0, 0}},
+      {"the first line of page 257", {{6144, "zq"}}, "F7 'zq' Enter", {6144, 6144, 0, 0, 0}},
+      {"the last line of the document", {{6999, "zq"}}, "F7 'zq' Enter", {6984, 6999, 15, 0, 0}},
+      {"Repeat onto a later page",
+       {{6200, "zq"}, {6500, "a zq"}},
+       "F7 'zq' Enter 'R'",
+       {6480, 6500, 20, 2, 0}},
+      {"the wrap from the last page", {{6500, "zq"}}, "End F7 'zq' Enter", {6480, 6500, 20, 0, 0}},
+      {"F2 to a chapter mark",
+       {{6300, std::string("\t \0Job   9", 10)}},
+       "F2",
+       {6288, 6300, 12, 2, 0}},
+  };
+  std::vector<std::string> numbers;
+  for (int i = 0; i < 7000; ++i) numbers.push_back(std::to_string(i));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::string> doc = numbers;
+    for (const auto& [at, text] : c.replaced) doc[at] = text;
+    scenario::Outcome out = go(doc, c.script);
+    expect_search(out, c.e);
+    // The page drawn: its first row, and the match's row (lines without tabs).
+    for (int row : {0, int(c.e.row)}) {
+      const std::string& text = doc[c.e.top + row];
+      if (text.find('\t') == std::string::npos)
+        EXPECT_EQ(out.row(row).substr(0, text.size()), text);
+    }
+  }
 }
 
 // F3 seeks the byte 0xFF as F2 seeks 0x00.

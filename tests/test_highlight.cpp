@@ -130,8 +130,8 @@ TEST_P(Highlight, AForgottenMatchStaysPaintedUntilThePageIsDrawnAgain) {
   EXPECT_EQ(cells_in(redrawn, 6, 0x4E), std::vector<int>{});
 }
 
-// The screen column comes from the match's own line, also when the page
-// drawn past 256 pages (from line 48 for a match in line 6200) shows another.
+// The screen column comes from the match's own line, also past 256 pages
+// (the page from line 6192 for a match in line 6200).
 TEST_P(Highlight, TakesTheColumnFromTheMatchLinePastPage256) {
   Scenario s;
   s.document.assign(6210, "x");
@@ -139,10 +139,11 @@ TEST_P(Highlight, TakesTheColumnFromTheMatchLinePastPage256) {
   s.script = "F7 'zq' Enter";
   scenario::Outcome out = scenario::run(s, GetParam());
   ASSERT_FALSE(out.unsupported) << out.pc->last_error;
-  ASSERT_EQ(out.vars().top_line, 48);
+  ASSERT_EQ(out.vars().top_line, 6192);
   ASSERT_EQ(out.vars().match_row, 8);
   EXPECT_EQ(out.vars().match_screen_col, 8);
   EXPECT_EQ(cells_in(out, 8, 0x4E), (std::vector<int>{8, 9}));
+  EXPECT_EQ(out.row(8).substr(8, 2), "zq") << "the cells hold the match";
 }
 
 // A chapter search paints the one cell of its mark byte.

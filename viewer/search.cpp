@@ -41,7 +41,7 @@ SearchResult search_lines() {
           uint16_t l = uint16_t(n - 1);
           v.match_col = uint8_t(col);
           v.search_from = l;
-          uint16_t top = page_to_line(uint16_t(l / v.page_lines + 1));
+          uint16_t top = uint16_t(l - l % v.page_lines);  // the page that holds the match
           v.match_row = uint8_t(l - top);
           set_cursor(v.match_row, v.match_col);
           v.match_shown = 1;

@@ -1,9 +1,21 @@
 # Prints the size of the DOS viewer's code (0x5D7 up to the end of the code)
-# and the room that is left for the records below the stack at 0xFFFE.
+# and the room that is left for the records: up to the packer's limit, the
+# stack top less the stack reserve, both read from the sources that define them.
+set(source_dir ${CMAKE_CURRENT_LIST_DIR}/../..)
+function(read_constant file name out)
+  file(STRINGS ${source_dir}/${file} found REGEX "${name} = 0x[0-9A-Fa-f]+")
+  if(NOT found MATCHES "${name} = (0x[0-9A-Fa-f]+)")
+    message(FATAL_ERROR "code_size: no ${name} = 0x... in ${file}")
+  endif()
+  set(${out} ${CMAKE_MATCH_1} PARENT_SCOPE)
+endfunction()
+read_constant(viewer/image.h kStackTop stack_top)
+read_constant(tools/docpack/pack.h kStackReserve stack_reserve)
+
 file(SIZE ${VIEWER_BIN} image_bytes)
 math(EXPR code_end "0x100 + ${image_bytes}")
 math(EXPR code_bytes "${code_end} - 0x5D7")
-math(EXPR room "0xFFFE - ${code_end}")
+math(EXPR room "${stack_top} - ${stack_reserve} - ${code_end}")
 math(EXPR code_end_hex "${code_end}" OUTPUT_FORMAT HEXADECIMAL)
 set(verdict "")
 if(code_bytes GREATER_EQUAL 8192)

@@ -8,8 +8,34 @@
 extern "C" uint8_t dos_segment_start[];
 extern "C" uint8_t dos_code_end[];
 
-// Some video BIOSes lose BP in their scroll and write services: keep it.
-#define INT10 "pushl %%ebp\n\tint $0x10\n\tpopl %%ebp"
+// ---- The calls ----------------------------------------------------------
+
+// Real-mode services and resident programs keep the 16-bit registers at
+// best, never the upper halves of the 32-bit ones, where the compiled code
+// keeps its pointers; some video BIOSes lose BP as well. So every service
+// is called through one of these: all eight 32-bit registers saved, the
+// interrupt, then AX, BX, CX and DX as the service left them written over
+// the saved low halves and the rest taken back. To the caller a call is an
+// INT whose 16-bit registers come back as the service leaves them and
+// whose upper halves, BP, SI and DI are kept; the flags are the service's.
+asm(".section .text.dos_services,\"ax\",@progbits\n"
+    "dos_int10:\n\tpushal\n\tint $0x10\n\tjmp dos_int_end\n"
+    "dos_int11:\n\tpushal\n\tint $0x11\n\tjmp dos_int_end\n"
+    "dos_int33:\n\tpushal\n\tint $0x33\n\tjmp dos_int_end\n"
+    "dos_int21:\n\tpushal\n\tint $0x21\n"
+    "dos_int_end:\n"
+    "\tmovw %sp, %bp\n"  // the saved EAX, ECX, EDX, EBX at 28, 24, 20, 16
+    "\tmovw %ax, 28(%bp)\n"
+    "\tmovw %cx, 24(%bp)\n"
+    "\tmovw %dx, 20(%bp)\n"
+    "\tmovw %bx, 16(%bp)\n"
+    "\tpopal\n"
+    "\tretw\n"
+    ".previous\n");
+#define INT10 "callw dos_int10"
+#define INT11 "callw dos_int11"
+#define INT21 "callw dos_int21"
+#define INT33 "callw dos_int33"
 
 // ---- The program segment -------------------------------------------------
 
@@ -76,7 +102,7 @@ uint16_t bios_ega_info(uint16_t bx) {
 // INT 11h: the equipment word in AX.
 uint16_t bios_equipment() {
   uint16_t ax;
-  asm volatile("int $0x11" : "=a"(ax) : : "cc", "memory");
+  asm volatile(INT11 : "=a"(ax) : : "cc", "memory");
   return ax;
 }
 
@@ -85,12 +111,12 @@ uint16_t bios_equipment() {
 // 02h: DL character.
 void dos_put_char(uint8_t ch) {
   uint16_t ax = 0x0200;
-  asm volatile("int $0x21" : "+a"(ax) : "d"(uint16_t(ch)) : "cc", "memory");
+  asm volatile(INT21 : "+a"(ax) : "d"(uint16_t(ch)) : "cc", "memory");
 }
 
 // 07h, 08h and 0Bh: the answer in AL.
 static uint8_t dos_al(uint16_t ax) {
-  asm volatile("int $0x21" : "+a"(ax) : : "cc", "memory");
+  asm volatile(INT21 : "+a"(ax) : : "cc", "memory");
   return uint8_t(ax);
 }
 uint8_t dos_read_char_direct() { return dos_al(0x0700); }
@@ -100,7 +126,7 @@ uint8_t dos_input_status() { return dos_al(0x0B00); }
 // The handle calls: BX, CX and DS:DX in, AX and the carry out.
 static DosResult dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
   uint8_t carry;
-  asm volatile("int $0x21" : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+  asm volatile(INT21 : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
   return {ax, carry};
 }
 
@@ -108,14 +134,15 @@ static DosResult dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
 DosResult dos_create(uint16_t name, uint16_t attr) { return dos_call(0x3C00, 0, attr, name); }
 // 3Eh: BX handle.
 DosResult dos_close(uint16_t handle) { return dos_call(0x3E00, handle, 0, 0); }
-// 40h: BX handle, CX count, DS:DX buffer.
-DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
+// 40h: BX handle, CX count, DS:DX buffer. Called from many places: one copy
+// is smaller than the call inlined at each.
+__attribute__((noinline)) DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
   return dos_call(0x4000, handle, count, buffer);
 }
 // 41h: DS:DX name.
 DosResult dos_delete(uint16_t name) { return dos_call(0x4100, 0, 0, name); }
 
-// 4Ch: AL exit code; does not come back.
+// 4Ch: AL exit code; does not come back, so nothing needs keeping.
 void dos_exit(uint8_t code) {
   asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");
   __builtin_unreachable();
@@ -126,21 +153,21 @@ void dos_exit(uint8_t code) {
 // 00h: AX 0xFFFF with a driver, BX the number of buttons (unread).
 uint16_t mouse_reset() {
   uint16_t ax = 0, bx;
-  asm volatile("int $0x33" : "+a"(ax), "=b"(bx) : : "cc", "memory");
+  asm volatile(INT33 : "+a"(ax), "=b"(bx) : : "cc", "memory");
   return ax;
 }
 
 // 05h: BX button in; AX status, BX presses, CX/DX position of the last press (unread).
 MouseButtons mouse_button_press(uint16_t button) {
   uint16_t ax = 5, cx, dx;
-  asm volatile("int $0x33" : "+a"(ax), "+b"(button), "=c"(cx), "=d"(dx) : : "cc", "memory");
+  asm volatile(INT33 : "+a"(ax), "+b"(button), "=c"(cx), "=d"(dx) : : "cc", "memory");
   return {ax, button};
 }
 
 // 0Bh: CX horizontal, DX vertical counts.
 MouseMotion mouse_motion() {
   uint16_t ax = 0x0B, cx, dx;
-  asm volatile("int $0x33" : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
+  asm volatile(INT33 : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
   return {int16_t(cx), int16_t(dx)};
 }
 

@@ -55,7 +55,8 @@ struct Run {
   pc::PcModel& model;
   bool ended = false;  // a hook decided how the run ends
   RunEnd end = RunEnd::fault;
-  long budget;  // blocks left before the run counts as hanging
+  long budget;            // blocks left before the run counts as hanging
+  uint32_t services = 0;  // interrupts served so far
 };
 
 Run& run_of(void* user) { return *static_cast<Run*>(user); }
@@ -103,6 +104,23 @@ void after_service(uc_engine* uc, Run& run, pc::Service s) {
   }
 }
 
+// Real-mode services and resident programs keep only the 16-bit registers:
+// after each one the upper halves of the seven general registers (all but
+// ESP) get junk, a new value on every call, so that a program relying on
+// them loses its 32-bit values as it would on some real PC.
+void clobber_upper_halves(uc_engine* uc, Run& run) {
+  static const int kRegs[] = {UC_X86_REG_EAX, UC_X86_REG_EBX, UC_X86_REG_ECX, UC_X86_REG_EDX,
+                              UC_X86_REG_ESI, UC_X86_REG_EDI, UC_X86_REG_EBP};
+  ++run.services;
+  for (int i = 0; i < 7; ++i) {
+    uint32_t v = 0;
+    uc_reg_read(uc, kRegs[i], &v);
+    const uint32_t junk = 0x8000u | ((run.services * 7 + uint32_t(i)) & 0x7FFF);
+    v = junk << 16 | (v & 0xFFFF);
+    uc_reg_write(uc, kRegs[i], &v);
+  }
+}
+
 // INT n: the registers to the model's handler and its answer back, the
 // carry straight into FLAGS (the hook stands in for the whole interrupt).
 void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
@@ -141,6 +159,7 @@ void on_interrupt(uc_engine* uc, uint32_t intno, void* user) {
   if (r.es != before.es) put16(uc, UC_X86_REG_ES, r.es);
   flags = r.carry ? (flags | 1) : (flags & ~1u);
   uc_reg_write(uc, UC_X86_REG_EFLAGS, &flags);
+  clobber_upper_halves(uc, run);
   after_service(uc, run, s);
 }
 
@@ -238,7 +257,7 @@ RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::s
   err = uc_mem_map_ptr(e.uc, 0, kMemoryBytes, UC_PROT_ALL, model.memory.data());
   if (err != UC_ERR_OK) return refuse(model, std::string("unicorn: ") + uc_strerror(err));
 
-  Run run{model, false, RunEnd::fault, block_budget};
+  Run run{model, false, RunEnd::fault, block_budget, 0};
   uc_hook hooks[9];
   uc_hook_add(e.uc, &hooks[0], UC_HOOK_INTR, reinterpret_cast<void*>(on_interrupt), &run, 1, 0);
   uc_hook_add(e.uc, &hooks[1], UC_HOOK_INSN, reinterpret_cast<void*>(on_in), &run, 1, 0,

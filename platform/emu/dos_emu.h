@@ -1,6 +1,8 @@
 // The DOS executable run under an emulator, served by the PC model: INT 10h,
 // 11h, 21h and 33h and the ports 0x3DA and 0x3D8 go to the same handlers the
-// native build uses.
+// native build uses. Like a real PC's services they keep only the 16-bit
+// registers: every service leaves junk in the upper halves of EAX, EBX, ECX,
+// EDX, ESI, EDI and EBP (ESP is kept whole).
 #pragma once
 #include <cstdint>
 #include <string>
