@@ -7,8 +7,8 @@ JOBS ?= $(shell nproc)
 .PHONY: all test run deps clean
 
 all: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS)
+	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TARGET_MESSAGES=OFF > /dev/null
+	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
 
 test: all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

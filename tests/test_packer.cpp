@@ -1,6 +1,7 @@
 // The packer: its refusals (the command, end to end), line splitting, the
 // header options, the MZ header, the native slot, and the image limits.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,23 +55,34 @@ struct PackRun {
   std::string err;  // what it wrote on standard error
 };
 
-// Runs docpack with the arguments (already quoted as the shell needs).
-PackRun docpack(const std::string& args, const fs::path& dir) {
-  const fs::path err = dir / "stderr.txt";
-  std::string command = "'" + kDocpack + "' " + args + " 2>'" + err.string() + "' >/dev/null";
+// Runs docpack with the arguments (already quoted as the shell needs), in the
+// directory cwd when one is given; standard error goes through a file in err_dir.
+PackRun docpack(const std::string& args, const fs::path& err_dir, const fs::path& cwd = {}) {
+  const fs::path err = err_dir / "stderr.txt";
+  std::string command = (cwd.empty() ? "" : "cd '" + cwd.string() + "' && ") + "'" + kDocpack +
+                        "' " + args + " 2>'" + err.string() + "' >/dev/null";
   int status = std::system(command.c_str());
   PackRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(err)};
   fs::remove(err);
   return r;
 }
 
-// Every file in a directory, by name, with its bytes.
+// Every file in a directory, by name, with its bytes (a link: where it points).
 std::map<std::string, std::string> snapshot(const fs::path& dir) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(dir))
     files[entry.path().filename().string()] =
-        entry.is_regular_file() ? read_text(entry.path()) : "<not a file>";
+        entry.is_symlink()        ? "<link to " + fs::read_symlink(entry.path()).string() + ">"
+        : entry.is_regular_file() ? read_text(entry.path())
+                                  : "<not a file>";
   return files;
+}
+
+// True when the refusal is one line with no control character in it but its end.
+bool is_one_plain_line(const std::string& err) {
+  return !err.empty() && err.back() == '\n' &&
+         std::none_of(err.begin(), err.end() - 1,
+                      [](unsigned char c) { return c < 0x20 || c == 0x7F; });
 }
 
 // A 16-bit value low byte first.
@@ -84,7 +96,8 @@ struct RefusalCase {
   std::string args;          // options after "DOCUMENT NAME -o DIR"
   std::string message;       // a fragment the error line must hold
   bool names_document;       // the line starts with the document's path
-  std::string name = "DOC";  // NAME
+  std::string name = "DOC";  // NAME, as the shell takes it
+  std::string document_name = "doc.txt";
 };
 
 std::string lines_of(int count, const std::string& line) {
@@ -96,8 +109,9 @@ std::string lines_of(int count, const std::string& line) {
 TEST(PackerRefusals, EveryRefusalIsOneLineExitOneAndTouchesNoFile) {
   const std::vector<RefusalCase> cases = {
       {"no lines", "", "", "no lines", true},
-      {"32768 lines", lines_of(32768, "a"), "", "32768 lines, more than 32767", true},
-      {"a line of 255 bytes", "ok\n" + std::string(255, 'x') + "\n", "", "line 2: 255 bytes", true},
+      {"32768 lines", lines_of(32768, ""), "", "has more than 32767 lines", true},
+      {"a line of 255 bytes", "ok\n" + std::string(255, 'x') + "\n", "",
+       "line 2: more than 254 bytes", true},
       {"17 tabs", "a\nb\n" + std::string(17, '\t') + "\n", "", "line 3: 136 bytes with its tabs",
        true},
       {"129 bytes once expanded", std::string(15, '\t') + std::string(9, 'x'), "",
@@ -122,11 +136,20 @@ TEST(PackerRefusals, EveryRefusalIsOneLineExitOneAndTouchesNoFile) {
       {"option without its value", "a\n", "--copy-name", "--copy-name: needs a value", false},
       {"unknown option", "a\n", "--colour 3", "unknown option \"--colour\"", false},
       {"NAME with a directory", "a\n", "", "without a directory", false, "sub/DOC"},
+      {"NAME with a line end", "a\n", "", "NAME \"a\\nb\" must be a file name without control",
+       false, "'a\nb'"},
+      {"NAME with a tab and ESC", "a\n", "--copy-name X",
+       "NAME \"a\\tb\\x1B[31m\" must be a file name without control", false, "'a\tb\x1B[31m'"},
+      {"DOCUMENT with a line end", "a\n", "", "do\\nc.txt\" must be a path without control", false,
+       "DOC", "do\nc.txt"},
+      {"copy name with a tab", "a\n", "--copy-name 'A\tB'", "copy name \"A\\tB\" is not", false},
+      {"unknown option with ESC", "a\n", "'--\x1B[1m'", "unknown option \"--\\x1B[1m\"", false},
+      {"output directory with a line end", "a\n", "-o 'x\ny'", "x\\ny: not a directory", false},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.what);
     TempDir dir;
-    const fs::path doc = dir.path / "doc.txt";
+    const fs::path doc = dir.path / c.document_name;
     if (c.document == "<dir>")
       fs::create_directory(doc);
     else if (c.document != "<missing>")
@@ -144,6 +167,7 @@ TEST(PackerRefusals, EveryRefusalIsOneLineExitOneAndTouchesNoFile) {
               0u)
         << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_TRUE(is_one_plain_line(r.err)) << r.err;
     EXPECT_EQ(snapshot(dir.path), before);
   }
 }
@@ -174,6 +198,124 @@ TEST(PackerRefusals, AFailedSecondOutputLeavesTheFirstUnchanged) {
     EXPECT_NE(r.err.find("/DOC: cannot write"), std::string::npos) << r.err;
     EXPECT_EQ(snapshot(dir.path), before);
   }
+}
+
+// A run of docpack in a child process whose address space is capped at
+// limit_mb, with its peak resident memory.
+struct BoundedRun {
+  int exit_code;    // -1 when it did not exit
+  std::string err;  // what it wrote on standard error
+  long peak_kb;     // its peak resident memory
+};
+
+BoundedRun docpack_bounded(const std::vector<std::string>& args, const fs::path& err_dir,
+                           long limit_mb) {
+  const fs::path err = err_dir / "stderr.txt";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit cap{static_cast<rlim_t>(limit_mb) << 20, static_cast<rlim_t>(limit_mb) << 20};
+    if (limit_mb > 0) setrlimit(RLIMIT_AS, &cap);
+    if (!freopen(err.c_str(), "w", stderr) || !freopen("/dev/null", "w", stdout)) _exit(126);
+    std::vector<char*> argv{const_cast<char*>(kDocpack.c_str())};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  BoundedRun r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, read_text(err), usage.ru_maxrss};
+  fs::remove(err);
+  return r;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kAddressSpaceMb = 0;  // the sanitizer's shadow needs more than any cap
+constexpr long kPeakKb = 128 << 10;
+#else
+constexpr long kAddressSpaceMb = 256;
+constexpr long kPeakKb = 16 << 10;
+#endif
+
+TEST(PackerRefusals, AHugeDocumentIsRefusedAtTheLimitItPassesInBoundedMemory) {
+  TempDir dir;
+  // 16 MB of line ends, of 100-byte lines, and a 1 GB file with a hole for its bytes.
+  {
+    std::ofstream ends(dir.path / "ends.txt", std::ios::binary);
+    const std::string mb(1 << 20, '\n');
+    for (int i = 0; i < 16; ++i) ends << mb;
+    std::ofstream lines(dir.path / "lines.txt", std::ios::binary);
+    const std::string line = std::string(99, 'w') + "\n";
+    for (int i = 0; i < (16 << 20) / 100; ++i) lines << line;
+  }
+  const fs::path hole = dir.path / "hole.txt";
+  write_text(hole, lines_of(20, "a line"));
+  fs::resize_file(hole, size_t(1) << 30);
+  // The 100-byte records pass the room below the stack with this line.
+  const size_t room = 0xFFFE - docpack::kStackReserve - 0x100 - viewer_bin().size();
+  const std::string past_room = "line " + std::to_string(room / 100 + 1) + ": the records reach";
+  struct Case {
+    std::string document;
+    std::string message;
+  };
+  const std::vector<Case> cases = {
+      {"/dev/zero", "/dev/zero: line 1: more than 254 bytes"},
+      {(dir.path / "ends.txt").string(), "ends.txt: the document has more than 32767 lines"},
+      {(dir.path / "lines.txt").string(), "lines.txt: " + past_room},
+      {hole.string(), "hole.txt: line 21: more than 254 bytes"},
+  };
+  const fs::path out = dir.path / "out";
+  fs::create_directory(out);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.document);
+    BoundedRun r =
+        docpack_bounded({c.document, "BIG", "-o", out.string()}, dir.path, kAddressSpaceMb);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_TRUE(is_one_plain_line(r.err)) << r.err;
+    EXPECT_LE(r.peak_kb, kPeakKb);
+    EXPECT_TRUE(fs::is_empty(out));
+  }
+}
+
+TEST(PackerRefusals, NeverWritesOverItsDocument) {
+  struct Case {
+    const char* what;
+    const char* setup;  // shell commands run in the directory first
+    std::string args;   // the command line there
+  };
+  const std::vector<Case> cases = {
+      {"the same name, -o .", "", "NOTES NOTES -o ."},
+      {"the same name, no -o", "", "NOTES NOTES"},
+      {"a relative path to it", "mkdir sub", "sub/../NOTES NOTES -o ./sub/.."},
+      {"the DOS build's name", "mv NOTES NOTES.EXE", "NOTES.EXE NOTES"},
+      {"a hard link to it", "ln NOTES HARD", "HARD NOTES"},
+      {"the document through a symbolic link", "ln -s NOTES LINK", "LINK NOTES"},
+      {"a build's name a symbolic link to it", "ln -s NOTES DOC", "NOTES DOC"},
+      {"an absolute directory", "", "NOTES NOTES -o \"$PWD\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    write_text(dir.path / "NOTES", "the user's own text\n");
+    if (*c.setup)
+      ASSERT_EQ(std::system(("cd '" + dir.path.string() + "' && " + c.setup).c_str()), 0);
+    const auto before = snapshot(dir.path);
+    PackRun r = docpack(c.args, dir.path, dir.path);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_NE(r.err.find("is the document"), std::string::npos) << r.err;
+    EXPECT_TRUE(is_one_plain_line(r.err)) << r.err;
+    EXPECT_EQ(snapshot(dir.path), before);
+  }
+  // Another directory for the builds is fine.
+  TempDir dir;
+  write_text(dir.path / "NOTES", "the user's own text\n");
+  fs::create_directory(dir.path / "out");
+  PackRun r = docpack("NOTES NOTES -o out", dir.path, dir.path);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(read_text(dir.path / "NOTES"), "the user's own text\n");
+  EXPECT_TRUE(fs::exists(dir.path / "out" / "NOTES.EXE"));
 }
 
 // ---- Builds written by the command --------------------------------------
@@ -250,6 +392,42 @@ TEST(PackerCommand, HeaderOptionsLandAtTheirOffsets) {
   }
 }
 
+TEST(PackerCommand, HelpAndAPackWithoutOptionsTakeTheImagesValuesAtLoad) {
+  const ImageHeader& h = kImageAtLoad.header;
+  auto hex = [](uint8_t v) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", v);
+    return std::string(text);
+  };
+  TempDir dir;
+  const fs::path out = dir.path / "help.txt";
+  ASSERT_EQ(std::system(("'" + kDocpack + "' --help >'" + out.string() + "'").c_str()), 0);
+  const std::string help = read_text(out);
+  // Each option's line names the default that the image at load holds.
+  const std::vector<std::pair<std::string, std::string>> defaults = {
+      {"--normal-attr", hex(h.normal_attr)},
+      {"--status-attr", hex(h.status_attr)},
+      {"--marker1", hex(h.colour_markers[0].attr) + ":" + hex(h.colour_markers[0].marker)},
+      {"--marker2", hex(h.colour_markers[1].attr) + ":" + hex(h.colour_markers[1].marker)},
+      {"--marker3", hex(h.colour_markers[2].attr) + ":" + hex(h.colour_markers[2].marker)},
+  };
+  for (const auto& [option, value] : defaults) {
+    const size_t at = help.find("  " + option + " ");
+    ASSERT_NE(at, std::string::npos) << option;
+    const std::string line = help.substr(at, help.find('\n', at) - at);
+    EXPECT_NE(line.find("(default " + value + ")"), std::string::npos) << line;
+  }
+  // A pack without options writes those same values.
+  write_text(dir.path / "doc.txt", "x\n");
+  PackRun r = docpack(
+      "'" + (dir.path / "doc.txt").string() + "' DOC -o '" + dir.path.string() + "'", dir.path);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<uint8_t> exe = read_bytes(dir.path / "DOC.EXE");
+  const auto* at_load = reinterpret_cast<const uint8_t*>(&h);
+  for (size_t i = offsetof(ImageHeader, normal_attr); i < offsetof(ImageHeader, unread_10d); ++i)
+    EXPECT_EQ(exe[64 + offsetof(DocumentImage, header) + i], at_load[i]) << "header byte " << i;
+}
+
 TEST(PackerCommand, HelpNamesEveryOption) {
   TempDir dir;
   const fs::path out = dir.path / "help.txt";
@@ -281,6 +459,53 @@ TEST(SplitLines, LineEndsAndBytes) {
       {std::string("\0\xFF\t\xE0\n", 5), {std::string("\0\xFF\t\xE0", 4)}},
   };
   for (const Case& c : cases) EXPECT_EQ(docpack::split_lines(c.bytes), c.lines) << c.bytes;
+}
+
+// What reading a document gives: its lines, or the refusal.
+std::string read_outcome(const std::string& bytes, size_t piece) {
+  try {
+    docpack::DocumentReader reader(viewer_bin().size());
+    for (size_t at = 0; at < bytes.size(); at += piece)
+      reader.add(std::string_view(bytes).substr(at, piece));
+    std::string lines;
+    for (const std::string& line : reader.finish()) lines += "[" + line + "]";
+    return lines;
+  } catch (const docpack::PackError& e) {
+    return std::string("refused: ") + e.what();
+  }
+}
+
+TEST(DocumentReader, ReadsPieceByPieceAsTheWholeDocumentIsSplitAndChecked) {
+  const std::vector<std::string> documents = {
+      "a\nb",
+      "a\r\nb\r\n\r\n",
+      "a\r",
+      std::string(128, 'x') + "\r\n" + std::string(128, 'y'),
+      std::string(128, 'x') + "\r",
+      std::string(254, 'x') + "\r\n",
+      std::string(255, 'x'),
+      "ok\n" + std::string(300, 'x') + "\r\n",
+      std::string(16, '\t') + "\r\n" + std::string(17, '\t'),
+      "",
+      std::string(32767, '\n'),
+      std::string(32768, '\n'),
+      std::string(32767, '\n') + "last",
+      lines_of(600, std::string(120, 'y')),
+  };
+  for (const std::string& bytes : documents) {
+    SCOPED_TRACE(bytes.substr(0, 20) + "... (" + std::to_string(bytes.size()) + " bytes)");
+    // The whole document split and built into an image: its lines or its refusal.
+    std::string expected;
+    try {
+      const std::vector<std::string> lines = docpack::split_lines(bytes);
+      docpack::build_image(viewer_bin(), lines, {}, "A.TXT");
+      for (const std::string& line : lines) expected += "[" + line + "]";
+    } catch (const docpack::PackError& e) {
+      expected = std::string("refused: ") + e.what();
+    }
+    for (size_t piece : {size_t(1), size_t(2), size_t(7), size_t(255), bytes.size() + 1})
+      EXPECT_EQ(read_outcome(bytes, piece), expected) << "pieces of " << piece;
+  }
 }
 
 // ---- The image ----------------------------------------------------------

@@ -169,6 +169,41 @@ TEST_F(ShippedSet, EveryDocumentHasTheShapeOfADaysReading) {
   }
 }
 
+// The books in their order, each as its chapter-mark line names it, with its chapters.
+struct CanonBook {
+  const char* name;
+  int chapters;
+};
+const CanonBook kCanon[] = {{"Genesis", 50}, {"Exodus", 40}, {"Lev.", 27},   {"Numbers", 36},
+                            {"Deut.", 34},   {"Joshua", 24}, {"Judges", 21}, {"Ruth", 4}};
+
+TEST_F(ShippedSet, ThePlanReadsTheBooksInOrderChapterAfterChapter) {
+  // Every chapter mark of DOC01 to DOC31 in turn: the book's place in kCanon, the chapter.
+  std::vector<std::pair<int, int>> read;
+  for (const BuildImage& b : images) {
+    if (b.what.size() < 4 || b.what.compare(b.what.size() - 4, 4, ".EXE") != 0) continue;
+    SCOPED_TRACE(b.what);
+    size_t end = 0;
+    for (const std::string& s : records_of(b, &end)) {
+      if (s.size() < 11 || s[2] != '\0') continue;
+      const std::string name = s.substr(3, s.size() - 7);
+      int book = 0;
+      while (book < int(std::size(kCanon)) && name != kCanon[book].name) ++book;
+      ASSERT_LT(book, int(std::size(kCanon))) << "unknown book \"" << name << "\"";
+      read.emplace_back(book, std::stoi(s.substr(s.size() - 4)));
+    }
+  }
+  ASSERT_FALSE(read.empty());
+  EXPECT_EQ(read.front(), std::make_pair(0, 17)) << "January 1 begins at Genesis 17";
+  for (size_t i = 1; i < read.size(); ++i) {
+    const auto [book, chapter] = read[i - 1];
+    const auto next = chapter < kCanon[book].chapters ? std::make_pair(book, chapter + 1)
+                                                      : std::make_pair(book + 1, 1);
+    ASSERT_EQ(read[i], next) << "after " << kCanon[book].name << " " << chapter << " comes "
+                             << kCanon[read[i].first].name << " " << read[i].second;
+  }
+}
+
 // ---- The generator's checks ---------------------------------------------
 
 // The lines of a generated document.

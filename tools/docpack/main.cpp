@@ -8,9 +8,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "pack.h"
@@ -20,6 +19,7 @@ namespace {
 
 // ---- Command line -------------------------------------------------------
 
+// The help text; each %s is a default, filled in by usage().
 const char kUsage[] =
     "usage: docpack DOCUMENT NAME [-o DIR] [options]\n"
     "\n"
@@ -27,16 +27,33 @@ const char kUsage[] =
     "into DIR/NAME, the native viewer, and DIR/NAME.EXE, the DOS executable.\n"
     "\n"
     "  -o, --output DIR       where the builds go (default: the current directory)\n"
-    "  --normal-attr A        attribute of the text (default 0x1F)\n"
-    "  --status-attr A        attribute of the status line (default 0x4E)\n"
-    "  --marker1 A:B          first colour marker: attribute A, marker byte B (default 0x20:0xE0)\n"
-    "  --marker2 A:B          second colour marker (default 0x50:0xE1)\n"
-    "  --marker3 A:B          third colour marker, also the help box (default 0x07:0xE2)\n"
+    "  --normal-attr A        attribute of the text (default %s)\n"
+    "  --status-attr A        attribute of the status line (default %s)\n"
+    "  --marker1 A:B          first colour marker: attribute A, marker byte B (default %s)\n"
+    "  --marker2 A:B          second colour marker (default %s)\n"
+    "  --marker3 A:B          third colour marker, also the help box (default %s)\n"
     "  --copy-name FILE       name of the text copy, a DOS 8.3 name of at most 9\n"
     "                         characters (default NAME.TXT)\n"
     "  -h, --help             this text\n"
     "\n"
     "Values are decimal or hexadecimal with 0x, 0 to 255.\n";
+
+// The help text with the defaults of the header as the image at load holds them.
+std::string usage() {
+  const ImageHeader& h = kImageAtLoad.header;
+  const auto hex = [](uint8_t value) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02X", value);
+    return std::string(text);
+  };
+  std::string marker[3];
+  for (int k = 0; k < 3; ++k)
+    marker[k] = hex(h.colour_markers[k].attr) + ":" + hex(h.colour_markers[k].marker);
+  char text[sizeof kUsage + 64];
+  std::snprintf(text, sizeof text, kUsage, hex(h.normal_attr).c_str(), hex(h.status_attr).c_str(),
+                marker[0].c_str(), marker[1].c_str(), marker[2].c_str());
+  return text;
+}
 
 // What the command line asks for.
 struct Request {
@@ -51,6 +68,37 @@ struct Request {
 struct Refusal {
   std::string message;
 };
+
+// A control character: 0x00 to 0x1F and 0x7F.
+bool is_control(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+bool has_control(const std::string& text) {
+  for (unsigned char c : text)
+    if (is_control(c)) return true;
+  return false;
+}
+
+// The text with each control character escaped (\t, \n, \r, else \xHH), so
+// that a message that shows it stays one line and puts nothing raw on the terminal.
+std::string escape_controls(const std::string& text) {
+  std::string out;
+  for (unsigned char c : text) {
+    if (c == '\t') {
+      out += "\\t";
+    } else if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (is_control(c)) {
+      char hex[5];
+      std::snprintf(hex, sizeof hex, "\\x%02X", c);
+      out += hex;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
 
 // Reads a byte value: decimal or 0x hexadecimal, 0 to 255.
 uint8_t parse_byte(const std::string& option, const std::string& text) {
@@ -122,6 +170,10 @@ Request parse_args(int argc, char** argv) {
     throw Refusal{"needs DOCUMENT and NAME (usage: docpack DOCUMENT NAME [-o DIR] [options])"};
   r.document = positional[0];
   r.name = positional[1];
+  if (has_control(r.document))
+    throw Refusal{"DOCUMENT \"" + r.document + "\" must be a path without control characters"};
+  if (has_control(r.name))
+    throw Refusal{"NAME \"" + r.name + "\" must be a file name without control characters"};
   if (r.name.empty() || r.name.find('/') != std::string::npos || r.name == "." || r.name == "..")
     throw Refusal{"NAME \"" + r.name + "\" must be a file name without a directory"};
   return r;
@@ -129,17 +181,48 @@ Request parse_args(int argc, char** argv) {
 
 // ---- Files --------------------------------------------------------------
 
-// Reads a whole file.
-std::string read_document(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) throw Refusal{path + ": cannot read: " + std::strerror(errno)};
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  if (in.bad()) throw Refusal{path + ": cannot read"};
+// The document, open for reading, and the file it is.
+struct Document {
+  int fd = -1;
   struct stat st;
-  if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-    throw Refusal{path + ": cannot read: is a directory"};
-  return bytes.str();
+  ~Document() {
+    if (fd >= 0) close(fd);
+  }
+};
+
+// Opens the document; refuses what cannot be read or is a directory.
+void open_document(const std::string& path, Document& doc) {
+  doc.fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (doc.fd < 0) throw Refusal{path + ": cannot read: " + std::strerror(errno)};
+  if (fstat(doc.fd, &doc.st) != 0) throw Refusal{path + ": cannot read: " + std::strerror(errno)};
+  if (S_ISDIR(doc.st.st_mode)) throw Refusal{path + ": cannot read: is a directory"};
+}
+
+// Reads the document's lines piece by piece: a document that passes a limit is
+// refused at that point, whatever lies behind it.
+std::vector<std::string> read_lines(const std::string& path, const Document& doc,
+                                    size_t viewer_size) {
+  docpack::DocumentReader reader(viewer_size);
+  std::vector<char> piece(64 * 1024);
+  try {
+    for (;;) {
+      ssize_t n = read(doc.fd, piece.data(), piece.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) throw Refusal{path + ": cannot read: " + std::strerror(errno)};
+      if (n == 0) return reader.finish();
+      reader.add(std::string_view(piece.data(), static_cast<size_t>(n)));
+    }
+  } catch (const docpack::PackError& e) {
+    throw Refusal{path + ": " + e.what()};
+  }
+}
+
+// Refuses a build whose path is the document itself, by any name or link.
+void refuse_writing_over(const std::string& build, const std::string& path, const Document& doc) {
+  struct stat st;
+  if (stat(build.c_str(), &st) == 0 && st.st_dev == doc.st.st_dev && st.st_ino == doc.st.st_ino)
+    throw Refusal{build + ": is the document " + path +
+                  " itself; choose another NAME or -o DIR (nothing written)"};
 }
 
 // One build to write: its final path, bytes and mode, and its temporary file.
@@ -238,17 +321,22 @@ void pack(const Request& r) {
     throw Refusal{(r.options.copy_name.empty() ? "NAME \"" + r.name + "\": " : "--copy-name: ") +
                   name_error};
 
-  const std::string bytes = read_document(r.document);
+  const std::string base = r.dir + "/" + r.name;
+  Document doc;
+  open_document(r.document, doc);
+  for (const std::string& build : {base + ".EXE", base})
+    refuse_writing_over(build, r.document, doc);
+
+  const std::vector<uint8_t> viewer = docpack::dos_template();
+  const std::vector<std::string> lines = read_lines(r.document, doc, viewer.size());
   docpack::Image image;
   try {
-    image = docpack::build_image(docpack::dos_template(), docpack::split_lines(bytes), r.options,
-                                 copy_name);
+    image = docpack::build_image(viewer, lines, r.options, copy_name);
   } catch (const docpack::PackError& e) {
     throw Refusal{r.document + ": " + e.what()};
   }
 
   std::vector<Output> outs;
-  const std::string base = r.dir + "/" + r.name;
   outs.push_back({base + ".EXE", docpack::make_mz(image), 0644, "", "", false});
   try {
     outs.push_back(
@@ -265,16 +353,16 @@ int main(int argc, char** argv) {
   try {
     Request r = parse_args(argc, argv);
     if (r.help) {
-      std::fputs(kUsage, stdout);
+      std::fputs(usage().c_str(), stdout);
       return 0;
     }
     pack(r);
     return 0;
   } catch (const Refusal& e) {
-    std::fprintf(stderr, "docpack: %s\n", e.message.c_str());
+    std::fprintf(stderr, "docpack: %s\n", escape_controls(e.message).c_str());
     return 1;
   } catch (const std::exception& e) {
-    std::fprintf(stderr, "docpack: %s\n", e.what());
+    std::fprintf(stderr, "docpack: %s\n", escape_controls(e.what()).c_str());
     return 1;
   }
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string_view>
+#include <utility>
 
 #include "../../platform/native/image_slot.h"
 #include "../../viewer/image.h"
@@ -69,21 +70,72 @@ std::string hex(uint32_t value) {
 
 // ---- Lines --------------------------------------------------------------
 
+namespace {
+
+const char kNoLines[] = "the document has no lines (at least 1)";
+
+// Cuts bytes at each LF into lines, a CR right before the LF dropped;
+// under_way carries the bytes behind the last LF from one piece to the next.
+template <class Take>
+void cut_lines(std::string_view bytes, std::string& under_way, Take take) {
+  for (size_t lf; (lf = bytes.find('\n')) != std::string_view::npos; bytes.remove_prefix(lf + 1)) {
+    under_way.append(bytes.substr(0, lf));
+    if (!under_way.empty() && under_way.back() == '\r') under_way.pop_back();
+    take(std::exchange(under_way, std::string()));
+  }
+  under_way.append(bytes);
+}
+
+// Refuses line n (1-based) when a document may not have that many lines, or
+// when its bytes are more than a record's length byte can count.
+void check_count_and_length(size_t n, size_t bytes) {
+  if (n > kMaxLines) throw PackError("the document has more than 32767 lines");
+  if (bytes > kMaxLineBytes) throw PackError("line " + std::to_string(n) + ": more than 254 bytes");
+}
+
+// Checks line n against every limit of a record, and the records, which
+// grow to end at records_end, against the room below the stack.
+void check_record(size_t n, const std::string& line, uint64_t& records_end) {
+  check_count_and_length(n, line.size());
+  if (expanded_width(line) > kMaxExpanded)
+    throw PackError("line " + std::to_string(n) + ": " + std::to_string(expanded_width(line)) +
+                    " bytes with its tabs as 8, more than 128");
+  records_end += 1 + line.size();
+  if (records_end > kRecordsEnd)
+    throw PackError("line " + std::to_string(n) + ": the records reach " +
+                    hex(static_cast<uint32_t>(records_end)) + ", past " + hex(kRecordsEnd) +
+                    " (the 64 KB segment less the stack)");
+}
+
+}  // namespace
+
 std::vector<std::string> split_lines(const std::string& bytes) {
   std::vector<std::string> lines;
-  size_t start = 0;
-  while (start < bytes.size()) {
-    size_t lf = bytes.find('\n', start);
-    if (lf == std::string::npos) {
-      lines.push_back(bytes.substr(start));
-      break;
-    }
-    size_t end = lf;
-    if (end > start && bytes[end - 1] == '\r') --end;
-    lines.push_back(bytes.substr(start, end - start));
-    start = lf + 1;
-  }
+  std::string last;
+  cut_lines(bytes, last, [&](std::string&& line) { lines.push_back(std::move(line)); });
+  if (!last.empty()) lines.push_back(std::move(last));
   return lines;
+}
+
+DocumentReader::DocumentReader(size_t viewer_size) : records_end_(kImageOffset + viewer_size) {}
+
+void DocumentReader::add(std::string_view bytes) {
+  cut_lines(bytes, under_way_, [&](std::string&& line) { take_line(std::move(line)); });
+  // A CR at the end of the bytes so far may yet be the line's end.
+  if (!under_way_.empty())
+    check_count_and_length(lines_.size() + 1,
+                           under_way_.size() - (under_way_.back() == '\r' ? 1 : 0));
+}
+
+std::vector<std::string> DocumentReader::finish() {
+  if (!under_way_.empty()) take_line(std::exchange(under_way_, std::string()));
+  if (lines_.empty()) throw PackError(kNoLines);
+  return std::move(lines_);
+}
+
+void DocumentReader::take_line(std::string&& line) {
+  check_record(lines_.size() + 1, line, records_end_);
+  lines_.push_back(std::move(line));
 }
 
 // ---- Copy name ----------------------------------------------------------
@@ -133,25 +185,11 @@ Image build_image(const std::vector<uint8_t>& viewer_bin, const std::vector<std:
                       hex(static_cast<uint32_t>(kImageOffset + i)));
 
   // The document's limits.
-  if (lines.empty()) throw PackError("the document has no lines (at least 1)");
-  if (lines.size() > kMaxLines)
-    throw PackError("the document has " + std::to_string(lines.size()) + " lines, more than 32767");
-  size_t records_size = 0;
-  for (size_t n = 0; n < lines.size(); ++n) {
-    const std::string& line = lines[n];
-    const std::string where = "line " + std::to_string(n + 1) + ": ";
-    if (line.size() > kMaxLineBytes)
-      throw PackError(where + std::to_string(line.size()) + " bytes, more than 254");
-    if (expanded_width(line) > kMaxExpanded)
-      throw PackError(where + std::to_string(expanded_width(line)) +
-                      " bytes with its tabs as 8, more than 128");
-    records_size += 1 + line.size();
-  }
+  if (lines.empty()) throw PackError(kNoLines);
   const uint32_t records_offset = kImageOffset + static_cast<uint32_t>(viewer_bin.size());
-  const uint64_t end = records_offset + records_size;
-  if (end > kRecordsEnd)
-    throw PackError("the records would end at " + hex(static_cast<uint32_t>(end)) + ", past " +
-                    hex(kRecordsEnd) + " (the 64 KB segment less the stack)");
+  uint64_t records_end = records_offset;
+  for (size_t n = 0; n < lines.size(); ++n) check_record(n + 1, lines[n], records_end);
+  const size_t records_size = records_end - records_offset;
 
   std::string name_error = check_copy_name(copy_name);
   if (!name_error.empty()) throw PackError(name_error);

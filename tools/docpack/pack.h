@@ -10,7 +10,10 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "../../viewer/image.h"
 
 namespace docpack {
 
@@ -25,11 +28,16 @@ struct PackError : std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The header settings; each starts as the image at load holds it.
 struct HeaderOptions {
-  uint8_t normal_attr = 0x1F;
-  uint8_t status_attr = 0x4E;
-  uint8_t marker_attr[3] = {0x20, 0x50, 0x07};
-  uint8_t marker_byte[3] = {0xE0, 0xE1, 0xE2};
+  uint8_t normal_attr = kImageAtLoad.header.normal_attr;
+  uint8_t status_attr = kImageAtLoad.header.status_attr;
+  uint8_t marker_attr[3] = {kImageAtLoad.header.colour_markers[0].attr,
+                            kImageAtLoad.header.colour_markers[1].attr,
+                            kImageAtLoad.header.colour_markers[2].attr};
+  uint8_t marker_byte[3] = {kImageAtLoad.header.colour_markers[0].marker,
+                            kImageAtLoad.header.colour_markers[1].marker,
+                            kImageAtLoad.header.colour_markers[2].marker};
   std::string copy_name;  // empty: NAME.TXT
 };
 
@@ -40,6 +48,27 @@ struct Image {
 
 // Splits a document's bytes into its lines.
 std::vector<std::string> split_lines(const std::string& bytes);
+
+// Reads a document piece by piece as its bytes arrive, and refuses it at the
+// first limit of the image that it passes: one line too many, a line too long
+// before its end is seen, records past the room below the stack. So it holds
+// no more than the room of one segment and the piece under way, whatever the
+// document's size.
+class DocumentReader {
+ public:
+  // For an image whose viewer code (viewer.bin) is viewer_size bytes.
+  explicit DocumentReader(size_t viewer_size);
+  // Takes the next bytes; throws PackError at the first limit passed.
+  void add(std::string_view bytes);
+  // The document's lines, once all its bytes came; throws PackError when it has none.
+  std::vector<std::string> finish();
+
+ private:
+  void take_line(std::string&& line);  // checks a whole line and keeps it
+  std::vector<std::string> lines_;
+  std::string under_way_;  // the bytes of the line after the last line end
+  uint64_t records_end_;   // where the records kept so far end in the segment
+};
 
 // Builds the image; throws PackError (message without the file name prefix:
 // "line 12: ..." or "...") when a limit is broken.

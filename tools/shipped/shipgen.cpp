@@ -1,8 +1,8 @@
 // shipgen: writes the 31 shipped documents, DOC01.txt to DOC31.txt, one
 // day's reading each, from the King James text of the `bible` command.
 //
-// The reading plan runs through consecutive chapters of the books whose
-// names fit a chapter-mark line, starting at Genesis 17 on January 1, three
+// The reading plan runs through the books in their order, chapter after
+// chapter, from Genesis 17 on January 1 to Leviticus 27 on January 31, three
 // to five chapters a day. Every document is checked line by line before it
 // is written; a document that breaks a rule fails the run, naming the day
 // and the line.
@@ -20,22 +20,23 @@ namespace {
 // ---- The reading plan ---------------------------------------------------
 
 struct Book {
-  const char* name;    // as it stands in the chapter-mark line (4 to 7 characters)
+  const char* name;    // as it stands in the chapter-mark line (4 to 7 characters: a
+                       // longer name stands in a short form)
   const char* lookup;  // as the `bible` command takes it
   int chapters;        // its number of chapters
 };
 
 // The books the plan runs through, in order.
 const Book kBooks[] = {
-    {"Genesis", "Gen", 50}, {"Exodus", "Exo", 40},  {"Numbers", "Num", 36},
-    {"Joshua", "Josh", 24}, {"Judges", "Judg", 21}, {"Ruth", "Ruth", 4},
+    {"Genesis", "Gen", 50}, {"Exodus", "Exo", 40},  {"Lev.", "Lev", 27},    {"Numbers", "Num", 36},
+    {"Deut.", "Deut", 34},  {"Joshua", "Josh", 24}, {"Judges", "Judg", 21}, {"Ruth", "Ruth", 4},
 };
 
 constexpr int kFirstBook = 0;      // January 1 starts in Genesis ...
 constexpr int kFirstChapter = 17;  // ... at chapter 17
 // Chapters read on each day of January.
 constexpr int kChaptersPerDay[31] = {5, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 4, 3, 3, 3, 4,
-                                     3, 3, 3, 3, 3, 3, 3, 3, 3, 4, 4, 3, 3, 3, 3};
+                                     3, 3, 3, 3, 3, 3, 3, 4, 3, 3, 3, 3, 4, 3, 3};
 
 constexpr size_t kWrapWidth = 62;  // verse and continuation lines end by this byte count
 
