@@ -18,7 +18,7 @@ InputEnd read_input_field(uint16_t field) {
   InputEnd end = InputEnd::accepted;
   for (;;) {
     uint8_t c = dos_read_char();
-    if (c == 0x08) {
+    if (c == kKeyBackspace) {
       if (remaining == places) continue;
       next = uint16_t(next - 1);
       CursorInfo at = bios_read_cursor();
@@ -26,10 +26,10 @@ InputEnd read_input_field(uint16_t field) {
       set_cursor(at.row, at.col);
       bios_write_char(' ');
       remaining = uint8_t(remaining + 1);
-    } else if (c == 0x1B) {
+    } else if (c == kKeyEsc) {
       end = InputEnd::cancelled;
       break;
-    } else if (c == 0x0D) {
+    } else if (c == kKeyEnter) {
       break;
     } else if (c == 0x00) {
       dos_read_char();  // the code of an extended key, dropped

@@ -7,6 +7,7 @@
 #include <stdint.h>
 
 #include "image.h"
+#include "../platform/keyboard.h"
 #include "../platform/machine.h"
 
 namespace viewer {
@@ -27,23 +28,6 @@ inline uint16_t offset_of(const void* p) {
 // A 16-bit key value: high byte 0 for an extended key or a mouse action (the
 // code in the low byte), nonzero for an ordinary character (the low byte).
 using KeyCode = uint16_t;
-
-enum : uint8_t {
-  kKeyF1 = 0x3B,
-  kKeyF2 = 0x3C,
-  kKeyF3 = 0x3D,
-  kKeyF7 = 0x41,
-  kKeyF8 = 0x42,
-  kKeyAltF = 0x21,
-  kKeyAltH = 0x23,
-  kKeyHome = 0x47,
-  kKeyUp = 0x48,
-  kKeyPgUp = 0x49,
-  kKeyEnd = 0x4F,
-  kKeyDown = 0x50,
-  kKeyPgDn = 0x51,
-  kKeyEsc = 0x1B,
-};
 
 enum : uint16_t { kColourSegment = 0xB800, kMonoSegment = 0xB000 };
 
