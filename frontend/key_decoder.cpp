@@ -87,12 +87,14 @@ const KeyBy<Code>* key_by(const KeyBy<Code> (&table)[N], Code code) {
   return nullptr;
 }
 
+// The key whose sequence ends in the final byte f; false for none.
 bool key_of_final(char f, PcKey& key) {
   const KeyBy<char>* k = key_by(kKeysByFinal, f);
   if (k) key = k->key;
   return k;
 }
 
+// The key of CSI n ~ and whether the number alone says Shift; false for none.
 bool key_of_number(int n, PcKey& key, bool& shifted) {
   const KeyBy<int>* k = key_by(kKeysByNumber, n);
   shifted = k && k->shifted;
