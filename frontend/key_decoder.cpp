@@ -9,37 +9,6 @@ namespace frontend {
 
 namespace {
 
-// ---- PC key codes ------------------------------------------------------------
-
-struct KeyCodes {
-  uint8_t plain, shift, ctrl, alt;  // the code behind the 0x00 with each modifier
-};
-
-// In PcKey order.
-constexpr KeyCodes kKeyCodes[] = {
-    {0x3B, 0x54, 0x5E, 0x68}, {0x3C, 0x55, 0x5F, 0x69}, {0x3D, 0x56, 0x60, 0x6A},
-    {0x3E, 0x57, 0x61, 0x6B}, {0x3F, 0x58, 0x62, 0x6C}, {0x40, 0x59, 0x63, 0x6D},
-    {0x41, 0x5A, 0x64, 0x6E}, {0x42, 0x5B, 0x65, 0x6F}, {0x43, 0x5C, 0x66, 0x70},
-    {0x44, 0x5D, 0x67, 0x71}, {0x85, 0x87, 0x89, 0x8B}, {0x86, 0x88, 0x8A, 0x8C},
-    {0x47, 0x47, 0x77, 0x97},  // Home
-    {0x48, 0x48, 0x8D, 0x98},  // Up
-    {0x49, 0x49, 0x84, 0x99},  // PgUp
-    {0x4B, 0x4B, 0x73, 0x9B},  // Left
-    {0x4D, 0x4D, 0x74, 0x9D},  // Right
-    {0x4F, 0x4F, 0x75, 0x9F},  // End
-    {0x50, 0x50, 0x91, 0xA0},  // Down
-    {0x51, 0x51, 0x76, 0xA1},  // PgDn
-    {0x52, 0x52, 0x92, 0xA2},  // Insert
-    {0x53, 0x53, 0x93, 0xA3},  // Delete
-};
-
-// Alt scan codes of the letters a-z and of the digits 0-9.
-constexpr uint8_t kAltLetters[26] = {0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17,
-                                     0x24, 0x25, 0x26, 0x32, 0x31, 0x18, 0x19, 0x10, 0x13,
-                                     0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C};
-constexpr uint8_t kAltDigits[10] = {0x81, 0x78, 0x79, 0x7A, 0x7B, 0x7C, 0x7D, 0x7E, 0x7F, 0x80};
-
-constexpr uint8_t kEsc = 0x1B;
 constexpr size_t kLongestSequence = 32;  // a longer run is no sequence of a key
 
 // An extended key: 0x00, then its code.
@@ -83,120 +52,54 @@ std::vector<int> numbers_of(const std::string& params) {
   return n;
 }
 
+// A key looked up by what the terminal sends for it.
+template <typename Code>
+struct KeyBy {
+  Code code;
+  PcKey key;
+  bool shifted = false;  // the terminal sends the shifted key without a modifier
+};
+
 // Keys by the final byte of CSI 1;m X or SS3 X.
-bool key_of_final(char f, PcKey& key) {
-  switch (f) {
-    case 'A':
-      key = PcKey::up;
-      return true;
-    case 'B':
-      key = PcKey::down;
-      return true;
-    case 'C':
-      key = PcKey::right;
-      return true;
-    case 'D':
-      key = PcKey::left;
-      return true;
-    case 'H':
-      key = PcKey::home;
-      return true;
-    case 'F':
-      key = PcKey::end;
-      return true;
-    case 'P':
-      key = PcKey::f1;
-      return true;
-    case 'Q':
-      key = PcKey::f2;
-      return true;
-    case 'R':
-      key = PcKey::f3;
-      return true;
-    case 'S':
-      key = PcKey::f4;
-      return true;
-    default:
-      return false;
-  }
-}
+constexpr KeyBy<char> kKeysByFinal[] = {
+    {'A', PcKey::up},   {'B', PcKey::down}, {'C', PcKey::right}, {'D', PcKey::left},
+    {'H', PcKey::home}, {'F', PcKey::end},  {'P', PcKey::f1},    {'Q', PcKey::f2},
+    {'R', PcKey::f3},   {'S', PcKey::f4},
+};
 
 // Keys by the number of CSI n ~. Numbers 25-34 are the shifted F3-F10 of
 // the terminals that send them without a modifier parameter.
+constexpr KeyBy<int> kKeysByNumber[] = {
+    {1, PcKey::home},      {2, PcKey::insert},    {3, PcKey::del},       {4, PcKey::end},
+    {5, PcKey::pgup},      {6, PcKey::pgdn},      {7, PcKey::home},      {8, PcKey::end},
+    {11, PcKey::f1},       {12, PcKey::f2},       {13, PcKey::f3},       {14, PcKey::f4},
+    {15, PcKey::f5},       {17, PcKey::f6},       {18, PcKey::f7},       {19, PcKey::f8},
+    {20, PcKey::f9},       {21, PcKey::f10},      {23, PcKey::f11},      {24, PcKey::f12},
+    {25, PcKey::f3, true}, {26, PcKey::f4, true}, {28, PcKey::f5, true}, {29, PcKey::f6, true},
+    {31, PcKey::f7, true}, {32, PcKey::f8, true}, {33, PcKey::f9, true}, {34, PcKey::f10, true},
+};
+
+// The row of `table` for `code`, or nullptr.
+template <typename Code, size_t N>
+const KeyBy<Code>* key_by(const KeyBy<Code> (&table)[N], Code code) {
+  for (const KeyBy<Code>& k : table)
+    if (k.code == code) return &k;
+  return nullptr;
+}
+
+// The key whose sequence ends in the final byte f; false for none.
+bool key_of_final(char f, PcKey& key) {
+  const KeyBy<char>* k = key_by(kKeysByFinal, f);
+  if (k) key = k->key;
+  return k;
+}
+
+// The key of CSI n ~ and whether the number alone says Shift; false for none.
 bool key_of_number(int n, PcKey& key, bool& shifted) {
-  shifted = false;
-  switch (n) {
-    case 1:
-    case 7:
-      key = PcKey::home;
-      return true;
-    case 2:
-      key = PcKey::insert;
-      return true;
-    case 3:
-      key = PcKey::del;
-      return true;
-    case 4:
-    case 8:
-      key = PcKey::end;
-      return true;
-    case 5:
-      key = PcKey::pgup;
-      return true;
-    case 6:
-      key = PcKey::pgdn;
-      return true;
-    case 11:
-      key = PcKey::f1;
-      return true;
-    case 12:
-      key = PcKey::f2;
-      return true;
-    case 13:
-      key = PcKey::f3;
-      return true;
-    case 14:
-      key = PcKey::f4;
-      return true;
-    case 15:
-      key = PcKey::f5;
-      return true;
-    case 17:
-      key = PcKey::f6;
-      return true;
-    case 18:
-      key = PcKey::f7;
-      return true;
-    case 19:
-      key = PcKey::f8;
-      return true;
-    case 20:
-      key = PcKey::f9;
-      return true;
-    case 21:
-      key = PcKey::f10;
-      return true;
-    case 23:
-      key = PcKey::f11;
-      return true;
-    case 24:
-      key = PcKey::f12;
-      return true;
-    default:
-      break;
-  }
-  static constexpr struct {
-    int n;
-    PcKey key;
-  } kShifted[] = {{25, PcKey::f3}, {26, PcKey::f4}, {28, PcKey::f5}, {29, PcKey::f6},
-                  {31, PcKey::f7}, {32, PcKey::f8}, {33, PcKey::f9}, {34, PcKey::f10}};
-  for (auto& s : kShifted)
-    if (s.n == n) {
-      key = s.key;
-      shifted = true;
-      return true;
-    }
-  return false;
+  const KeyBy<int>* k = key_by(kKeysByNumber, n);
+  shifted = k && k->shifted;
+  if (k) key = k->key;
+  return k;
 }
 
 // A mouse report from its button byte (wheel 64, motion 32, modifiers 4-16
@@ -231,7 +134,7 @@ void put_mouse(DecodedInput& out, int cb, int x, int y, bool release) {
 // ---- Codes --------------------------------------------------------------------
 
 uint8_t extended_code(PcKey key, Modifiers mods) {
-  const KeyCodes& c = kKeyCodes[static_cast<int>(key)];
+  const PcKeyCodes& c = kPcKeyCodes[static_cast<int>(key)];
   if (mods.alt) return c.alt;
   if (mods.ctrl) return c.ctrl;
   if (mods.shift) return c.shift;
@@ -239,16 +142,16 @@ uint8_t extended_code(PcKey key, Modifiers mods) {
 }
 
 uint8_t alt_code(char c) {
-  if (c >= 'a' && c <= 'z') return kAltLetters[c - 'a'];
-  if (c >= 'A' && c <= 'Z') return kAltLetters[c - 'A'];
-  if (c >= '0' && c <= '9') return kAltDigits[c - '0'];
+  if (c >= 'a' && c <= 'z') return kAltLetterCodes[c - 'a'];
+  if (c >= 'A' && c <= 'Z') return kAltLetterCodes[c - 'A'];
+  if (c >= '0' && c <= '9') return kAltDigitCodes[c - '0'];
   return 0;
 }
 
 // ---- The decoder ------------------------------------------------------------------
 
 void KeyDecoder::add_sequence(const std::string& sequence, std::vector<uint8_t> pc_bytes) {
-  if (sequence.size() < 2 || sequence[0] != kEsc) return;  // single bytes decode as themselves
+  if (sequence.size() < 2 || sequence[0] != kKeyEsc) return;  // single bytes decode as themselves
   for (auto& e : extra_)
     if (e.first == sequence) return;  // the first description of a sequence counts
   extra_.emplace_back(sequence, std::move(pc_bytes));
@@ -278,13 +181,13 @@ void KeyDecoder::drain(bool final, DecodedInput& out) {
 // Decodes one key or report at `at`; returns the bytes it took, 0 to wait.
 size_t KeyDecoder::decode_at(size_t at, bool final, DecodedInput& out) {
   uint8_t b = static_cast<uint8_t>(held_[at]);
-  if (b == kEsc) return decode_escape(at, final, out);
+  if (b == kKeyEsc) return decode_escape(at, final, out);
   if (b == 0x7F) {  // the backspace of terminals that send DEL for it
-    out.keys.push_back(0x08);
+    out.keys.push_back(kKeyBackspace);
     return 1;
   }
   if (b == 0x00) {  // Ctrl-@: the PC gives 0x00 0x03
-    put_extended(out, 0x03);
+    put_extended(out, kKeyCtrlAt);
     return 1;
   }
   if (b < 0x80 || !utf8_) {
@@ -323,7 +226,7 @@ size_t KeyDecoder::decode_escape(size_t at, bool final, DecodedInput& out) {
   }
   if (left == 1) {
     if (!final) return 0;
-    out.keys.push_back(kEsc);
+    out.keys.push_back(kKeyEsc);
     return 1;
   }
   char c = held_[at + 1];
@@ -333,7 +236,7 @@ size_t KeyDecoder::decode_escape(size_t at, bool final, DecodedInput& out) {
     put_extended(out, code);
     return 2;
   }
-  out.keys.push_back(kEsc);  // ESC, then the next byte on its own
+  out.keys.push_back(kKeyEsc);  // ESC, then the next byte on its own
   return 1;
 }
 
@@ -342,7 +245,7 @@ size_t KeyDecoder::decode_csi(size_t at, bool final, DecodedInput& out) {
   size_t j = at + 2, end = held_.size();
   auto unfinished = [&]() -> size_t {
     if (!final) return 0;
-    out.keys.push_back(kEsc);  // taken as ESC followed by plain characters
+    out.keys.push_back(kKeyEsc);  // taken as ESC followed by plain characters
     return 1;
   };
   if (j >= end) return unfinished();
@@ -388,7 +291,7 @@ size_t KeyDecoder::decode_csi(size_t at, bool final, DecodedInput& out) {
       put_key(out, key, mods);
     }
   } else if (f == 'Z') {
-    put_extended(out, 0x0F);  // Shift-Tab
+    put_extended(out, kKeyShiftTab);
   } else if (key_of_final(f, key)) {
     put_key(out, key, mods);
   }
@@ -402,7 +305,7 @@ size_t KeyDecoder::decode_ss3(size_t at, bool final, DecodedInput& out) {
   while (j < end && held_[j] >= '0' && held_[j] <= '9' && j - at < kLongestSequence) ++j;
   if (j >= end) {
     if (!final) return 0;
-    out.keys.push_back(kEsc);
+    out.keys.push_back(kKeyEsc);
     return 1;
   }
   char f = held_[j];
@@ -411,7 +314,7 @@ size_t KeyDecoder::decode_ss3(size_t at, bool final, DecodedInput& out) {
   if (key_of_final(f, key)) {
     put_key(out, key, modifiers_of(n[0]));
   } else if (f == 'M') {
-    out.keys.push_back(0x0D);  // keypad Enter
+    out.keys.push_back(kKeyEnter);  // keypad Enter
   } else if (f >= 'j' && f <= 'y') {
     out.keys.push_back(static_cast<uint8_t>("*+,-./0123456789"[f - 'j']));
   } else if (f == 'X') {

@@ -11,6 +11,8 @@
 #include <utility>
 #include <vector>
 
+#include "../platform/keyboard.h"
+
 namespace frontend {
 
 // One mouse report of the terminal (SGR or the older byte encoding).
@@ -30,34 +32,10 @@ struct DecodedInput {
   bool empty() const { return keys.empty() && mouse.empty(); }
 };
 
-// The PC code of an extended key for the keys that carry modifiers.
-enum class PcKey {
-  f1,
-  f2,
-  f3,
-  f4,
-  f5,
-  f6,
-  f7,
-  f8,
-  f9,
-  f10,
-  f11,
-  f12,
-  home,
-  up,
-  pgup,
-  left,
-  right,
-  end,
-  down,
-  pgdn,
-  insert,
-  del
-};
 struct Modifiers {
   bool shift = false, alt = false, ctrl = false;
 };
+// The PC code of an extended key for the keys that carry modifiers.
 uint8_t extended_code(PcKey key, Modifiers mods);
 
 // The Alt scan code of a letter or digit (either case), or 0 for any other character.

@@ -4,6 +4,8 @@
 #include <ncursesw/curses.h>
 #include <ncursesw/term.h>
 
+#include "../platform/keyboard.h"
+
 namespace frontend {
 
 namespace {
@@ -26,11 +28,13 @@ TerminalInfo describe_terminal(int tty_fd) {
   static constexpr struct {
     const char* name;
     uint8_t code;
-  } kKeys[] = {{"kf1", 0x3B},   {"kf2", 0x3C},   {"kf3", 0x3D}, {"kf4", 0x3E},   {"kf5", 0x3F},
-               {"kf6", 0x40},   {"kf7", 0x41},   {"kf8", 0x42}, {"kf9", 0x43},   {"kf10", 0x44},
-               {"khome", 0x47}, {"kcuu1", 0x48}, {"kpp", 0x49}, {"kcub1", 0x4B}, {"kcuf1", 0x4D},
-               {"kend", 0x4F},  {"kcud1", 0x50}, {"knp", 0x51}, {"kich1", 0x52}, {"kdch1", 0x53},
-               {"kcbt", 0x0F}};
+  } kKeys[] = {{"kf1", kKeyF1},       {"kf2", kKeyF2},       {"kf3", kKeyF3},
+               {"kf4", kKeyF4},       {"kf5", kKeyF5},       {"kf6", kKeyF6},
+               {"kf7", kKeyF7},       {"kf8", kKeyF8},       {"kf9", kKeyF9},
+               {"kf10", kKeyF10},     {"khome", kKeyHome},   {"kcuu1", kKeyUp},
+               {"kpp", kKeyPgUp},     {"kcub1", kKeyLeft},   {"kcuf1", kKeyRight},
+               {"kend", kKeyEnd},     {"kcud1", kKeyDown},   {"knp", kKeyPgDn},
+               {"kich1", kKeyInsert}, {"kdch1", kKeyDelete}, {"kcbt", kKeyShiftTab}};
   for (auto& k : kKeys)
     if (const char* s = text_capability(k.name))
       if (s[0] == '\033' && s[1] != 0) info.keys.push_back({s, {0x00, k.code}});

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "../platform/keyboard.h"
 #include "pc_script.h"
 
 namespace pc {
@@ -16,18 +17,14 @@ struct NamedKey {
 };
 
 constexpr NamedKey kNamedKeys[] = {
-    {"Esc", 0x1B, 0},   {"Enter", 0x0D, 0}, {"Bksp", 0x08, 0}, {"Tab", 0x09, 0},
-    {"Space", 0x20, 0}, {"F1", 0, 0x3B},    {"F2", 0, 0x3C},   {"F3", 0, 0x3D},
-    {"F4", 0, 0x3E},    {"F5", 0, 0x3F},    {"F6", 0, 0x40},   {"F7", 0, 0x41},
-    {"F8", 0, 0x42},    {"F9", 0, 0x43},    {"F10", 0, 0x44},  {"Home", 0, 0x47},
-    {"Up", 0, 0x48},    {"PgUp", 0, 0x49},  {"Left", 0, 0x4B}, {"Right", 0, 0x4D},
-    {"End", 0, 0x4F},   {"Down", 0, 0x50},  {"PgDn", 0, 0x51}, {"Shift-F6", 0, 0x59},
-};
-
-// PC scan codes of the letters A to Z, as Alt-letter gives them.
-constexpr uint8_t kLetterScanCodes[26] = {
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,
+    {"Esc", kKeyEsc, 0},   {"Enter", kKeyEnter, 0}, {"Bksp", kKeyBackspace, 0},
+    {"Tab", kKeyTab, 0},   {"Space", kKeySpace, 0}, {"F1", 0, kKeyF1},
+    {"F2", 0, kKeyF2},     {"F3", 0, kKeyF3},       {"F4", 0, kKeyF4},
+    {"F5", 0, kKeyF5},     {"F6", 0, kKeyF6},       {"F7", 0, kKeyF7},
+    {"F8", 0, kKeyF8},     {"F9", 0, kKeyF9},       {"F10", 0, kKeyF10},
+    {"Home", 0, kKeyHome}, {"Up", 0, kKeyUp},       {"PgUp", 0, kKeyPgUp},
+    {"Left", 0, kKeyLeft}, {"Right", 0, kKeyRight}, {"End", 0, kKeyEnd},
+    {"Down", 0, kKeyDown}, {"PgDn", 0, kKeyPgDn},   {"Shift-F6", 0, kKeyShiftF6},
 };
 
 [[noreturn]] void bad(const std::string& token, const char* why) {
@@ -59,15 +56,11 @@ void apply(const std::string& token, InputStep& step, bool& held) {
   if (token.size() == 5 && token.compare(0, 4, "Alt-") == 0) {
     char c = token[4];
     if (c >= 'A' && c <= 'Z') {
-      step.keys.insert(step.keys.end(), {0, kLetterScanCodes[c - 'A']});
+      step.keys.insert(step.keys.end(), {0, kAltLetterCodes[c - 'A']});
       return;
     }
-    if (c >= '1' && c <= '9') {
-      step.keys.insert(step.keys.end(), {0, static_cast<uint8_t>(0x78 + (c - '1'))});
-      return;
-    }
-    if (c == '0') {
-      step.keys.insert(step.keys.end(), {0, 0x81});
+    if (c >= '0' && c <= '9') {
+      step.keys.insert(step.keys.end(), {0, kAltDigitCodes[c - '0']});
       return;
     }
     bad(token, "unknown Alt key");

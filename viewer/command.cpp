@@ -12,7 +12,7 @@ CommandResult command_key(KeyCode key) {
   if (v.pause_mode == 1) return {false, key};
   uint8_t code = uint8_t(key);
   if (key >> 8) {
-    if (uint8_t(code - 'a') <= 25) {
+    if (is_small_letter(code)) {
       code = uint8_t(code & ~0x20);
       key = KeyCode((key & 0xFF00) | code);
     }
@@ -35,16 +35,15 @@ CommandResult command_key(KeyCode key) {
       break;
     case kKeyF7: {
       // The find prompt over columns 34-53 of the status line, the pattern from column 40.
-      set_cursor(24, 34);
+      set_cursor(kStatusRow, 34);
       write_stdout(offset_of(image().find_prompt), kFindPromptSize);
       restore_cursor_shape();
-      set_cursor(24, 40);
-      uint16_t field = offset_of(&v.find_field);
-      read_input_field(field);  // ESC ends the input as ENTER does
+      set_cursor(kStatusRow, 40);
+      read_input_field(v.find_field);  // ESC ends the input as ENTER does
       hide_cursor();
       draw_status_line();
       if (v.find_field.count == 0) return {false, 0x0720};  // an ordinary blank
-      lowercase_pattern(field);
+      lowercase_pattern(v.find_field);
       break;
     }
     default:
@@ -59,11 +58,8 @@ CommandResult command_key(KeyCode key) {
 }
 
 // The capitals A-Z among the field's first count characters to small letters, in place.
-void lowercase_pattern(uint16_t field) {
-  for (uint8_t i = byte_at(uint16_t(field + 1)); i != 0; --i) {
-    uint8_t& b = byte_at(uint16_t(field + 1 + i));
-    if (uint8_t(b - 'A') <= 25) b = uint8_t(b | 0x20);
-  }
+void lowercase_pattern(FindField& field) {
+  for (uint8_t i = 0; i != field.count; ++i) field.chars[i] = fold_letter(field.chars[i]);
 }
 
 }  // namespace viewer

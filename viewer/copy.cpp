@@ -4,8 +4,10 @@
 
 namespace viewer {
 
-// Handle of the text copy, valid from its create to its close within one Alt-F.
-uint16_t copy_handle;
+// Handle of the text copy, valid from its create to its close within one
+// Alt-F. A variable of its own beside copy_name, not one of the Variables
+// block: nothing but clone_to_disk reads or writes it.
+static uint16_t copy_handle;
 
 // ---- Failures ----------------------------------------------------------------
 
@@ -73,9 +75,6 @@ static KeyCode ask(uint8_t col, const uint8_t* question, uint16_t count) {
   write_stdout(offset_of(question), count);
   return read_key();
 }
-
-// Yes is y or Y in the low byte, whatever the high byte holds.
-static bool is_yes(KeyCode answer) { return uint8_t(answer | 0x20) == 'y'; }
 
 // Alt-F: on yes the copy is created (or cut to length 0) under copy_name,
 // written and closed, and 0 is handed back; any other answer comes back as

@@ -5,15 +5,22 @@ namespace viewer {
 
 // ---- The text area ---------------------------------------------------------
 
+// Under /c (no_retrace_wait 0) the drawing into video memory waits for the
+// vertical retrace: before it blanks the text area and before each character
+// cell of a line (the blanks of a tab excepted).
+static void wait_retrace_if_asked() {
+  if (vars().no_retrace_wait == 0) wait_retrace();
+}
+
 // Rows 0-23 blanked: directly with 0x00 in normal_attr (after one retrace
 // wait under /c), or through the BIOS with blanks in page_attr.
 void clear_text_area() {
   Variables& v = vars();
   if (v.direct_video) {
-    if (!v.no_retrace_wait) wait_retrace();
-    video_fill(v.video_segment, 0, 0x00, header().normal_attr, 1920);
+    wait_retrace_if_asked();
+    video_fill(v.video_segment, 0, 0x00, header().normal_attr, kTextCells);
   } else {
-    bios_scroll_up(0, v.page_attr, 0, 0, 23, 79);
+    bios_scroll_up(0, v.page_attr, 0, 0, kTextRows - 1, kLastColumn);
   }
 }
 
@@ -24,6 +31,14 @@ static uint16_t page_length(uint16_t full) {
 }
 
 // ---- Drawing into video memory ---------------------------------------------
+
+// The markers in header order: of two with the same byte only the first acts.
+uint8_t colour_marker_of(uint8_t b) {
+  const ImageHeader& h = header();
+  uint8_t i = 0;
+  while (i != kColourMarkers && b != h.colour_markers[i].marker) ++i;
+  return i;
+}
 
 // The page from next_line, each line from column 0 of its row, the attribute
 // in force running on from line to line; next_line ends past the last line.
@@ -37,7 +52,7 @@ void draw_page_direct() {
     LineCellsResult r = draw_line_cells(record, cell, attr);
     attr = r.attr;
     record = r.next;
-    cell = uint16_t(cell + 160);
+    cell = uint16_t(cell + kRowBytes);
     v.next_line = uint16_t(v.next_line + 1);
   }
 }
@@ -57,14 +72,13 @@ LineCellsResult draw_line_cells(uint16_t record, uint16_t cell, uint8_t attr) {
       cell = uint16_t(cell + 16);
       continue;
     }
-    int i = 0;
-    while (i < 3 && b != h.colour_markers[i].marker) ++i;
-    if (i < 3) {
+    uint8_t i = colour_marker_of(b);
+    if (i != kColourMarkers) {
       uint8_t to = h.colour_markers[i].attr;
       attr = attr == to ? h.normal_attr : to;
       continue;
     }
-    if (!v.no_retrace_wait) wait_retrace();
+    wait_retrace_if_asked();
     video_store_cell(v.video_segment, cell, b, attr);
     cell = uint16_t(cell + 2);
   }
@@ -82,13 +96,13 @@ void draw_page_stdout() {
   draw_status_line();
   v.stdout_row = 0;
   set_cursor(v.stdout_row, 0);
-  uint16_t lines = page_length(24);
+  uint16_t lines = page_length(kTextRows);
   uint16_t record = find_line_record(uint16_t(v.next_line + 1));
   for (; lines != 0; --lines) {
     RecordText t = take_record_length(record);
     record = uint16_t(t.text + t.length);
     if (t.length != 0) write_stdout(kScratchOffset, expand_tabs(t.text, t.length).length);
-    if (t.length <= 79) write_stdout(offset_of(v.crlf), 2);
+    if (t.length <= kLastColumn) write_stdout(offset_of(v.crlf), 2);
     v.next_line = uint16_t(v.next_line + 1);
   }
   set_cursor(v.match_row, v.match_col);
@@ -100,12 +114,12 @@ void draw_page_stdout() {
 // BIOS, cell by cell; column 79 is never written, the cursor stays on 78.
 void draw_status_text(uint16_t text) {
   Variables& v = vars();
-  set_cursor(24, 0);
+  set_cursor(kStatusRow, 0);
   v.status_col = 0;
   for (;;) {
     bios_write_char_attr(byte_at(uint16_t(text + v.status_col)), header().status_attr);
     if (++v.status_col == kStatusTextSize) break;
-    set_cursor(24, v.status_col);
+    set_cursor(kStatusRow, v.status_col);
   }
 }
 
@@ -118,7 +132,7 @@ void draw_initial_status() {
 // The same, then the cursor to row 24, column 34.
 void draw_status_line() {
   draw_initial_status();
-  set_cursor(24, 34);
+  set_cursor(kStatusRow, 34);
 }
 
 // Bytes to DOS handle 1; the DOS result goes back unlooked-at by every caller.

@@ -67,13 +67,13 @@ EgaAnswer probe_ega() {
 void fill_video_memory() {
   Variables& v = vars();
   wait_retrace();
-  video_fill(v.video_segment, 0, ' ', v.page_attr, 8192);
+  video_fill(v.video_segment, 0, ' ', v.page_attr, kFullFillCells);
   bios_set_border(uint8_t(v.page_attr >> 4));
   port_out(0x3D8, 0x09);
 }
 
 // Rows 0-24, columns 0-79 blanked in page_attr through the BIOS.
-void clear_screen_bios() { bios_scroll_up(0, vars().page_attr, 0, 0, 24, 79); }
+void clear_screen_bios() { bios_scroll_up(0, vars().page_attr, 0, 0, kStatusRow, kLastColumn); }
 
 // ---- Ends of a run ---------------------------------------------------------
 

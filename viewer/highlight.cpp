@@ -19,21 +19,19 @@ void highlight_match() {
 }
 
 // Byte offset in video memory of the first cell of the match row.
-uint16_t match_row_offset() { return uint16_t(vars().match_row * 160); }
+uint16_t match_row_offset() { return uint16_t(vars().match_row * kRowBytes); }
 
 // match_col as a screen column: each tab before the match takes 8 cells, each
 // marker byte none (the tab test first; 8-bit arithmetic).
 void match_screen_column() {
   Variables& v = vars();
-  const ImageHeader& h = header();
   uint16_t text = uint16_t(find_line_record(uint16_t(v.search_from + 1)) + 1);
   uint8_t col = v.match_col;
   for (uint8_t i = 0; i != v.match_col; ++i) {
     uint8_t b = byte_at(uint16_t(text + i));
     if (b == 0x09)
       col = uint8_t(col + 7);
-    else if (b == h.colour_markers[2].marker || b == h.colour_markers[0].marker ||
-             b == h.colour_markers[1].marker)
+    else if (colour_marker_of(b) != kColourMarkers)
       col = uint8_t(col - 1);
   }
   v.match_screen_col = col;

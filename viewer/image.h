@@ -39,6 +39,7 @@ struct __attribute__((packed)) ImageHeader {
   uint8_t copy_name_nul;           // 0x00 ending a 9-character copy_name
   uint8_t unread_129;              // never read
 };
+enum : uint8_t { kColourMarkers = sizeof(ImageHeader::colour_markers) / sizeof(ColourMarker) };
 
 // ---- InputField: a fixed record for a line of input ---------------------
 // maximum, count, then maximum characters, then the lowest (signed) and the

@@ -3,6 +3,7 @@
 // load and every text are written down. The DOS build links this object at
 // offset 0x100; the packer copies the same bytes into every build.
 #include "image.h"
+#include "screen.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ constexpr DocumentImage make_image() {
   v.redraw = 1;
   v.crlf[0] = 0x0D;
   v.crlf[1] = 0x0A;
-  v.page_lines = 24;
+  v.page_lines = kTextRows;
   v.page_attr = 0x07;
   v.digit_weight = 1;
   v.form_feeds[0] = 0x0C;

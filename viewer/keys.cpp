@@ -43,7 +43,7 @@ bool handle_key() {
           line = 0;
           break;
         case kKeyEnd:
-          line = clamp_top_line(uint16_t(header().line_count - 24));
+          line = clamp_top_line(uint16_t(header().line_count - kTextRows));
           break;
         default:
           line = v.top_line;
@@ -77,15 +77,15 @@ uint16_t page_down() { return clamp_top_line(vars().next_line); }
 // PgUp: 0 when next_line - 24 is 0 or below, else next_line - 48.
 uint16_t page_up() {
   uint16_t n = vars().next_line;
-  if (int16_t(n - 24) <= 0) return 0;
-  return clamp_top_line(uint16_t(n - 48));
+  if (int16_t(n - kTextRows) <= 0) return 0;
+  return clamp_top_line(uint16_t(n - 2 * kTextRows));
 }
 
 // Up: one line above the top line.
 uint16_t line_up() { return clamp_top_line(uint16_t(vars().top_line - 1)); }
 
 // Down: one line further on than the page before next_line.
-uint16_t line_down() { return clamp_top_line(uint16_t(vars().next_line - 23)); }
+uint16_t line_down() { return clamp_top_line(uint16_t(vars().next_line - (kTextRows - 1))); }
 
 // Signed: at or past line_count the page on show stays, below 0 gives 0.
 uint16_t clamp_top_line(uint16_t wanted) {

@@ -13,13 +13,13 @@ uint16_t page_jump(uint8_t c) {
   if (uint8_t(c - '0') <= 9) {
     restore_cursor_shape();
     show_page_prompt();
-    if (read_input_field(offset_of(&v.page_field)) == InputEnd::accepted) {
+    if (read_input_field(v.page_field) == InputEnd::accepted) {
       v.next_line = parse_page_number();
       jumped = true;
     }
   }
   if (!jumped) {
-    int16_t back = int16_t(v.next_line - 24);
+    int16_t back = int16_t(v.next_line - kTextRows);
     v.next_line = back < 0 ? 0 : uint16_t(back);
   }
   draw_status_line();
@@ -31,9 +31,9 @@ uint16_t page_jump(uint8_t c) {
 // " Page:     " at row 24, column 44; the cursor then waits at column 51.
 void show_page_prompt() {
   DocumentImage& im = image();
-  set_cursor(24, 44);
+  set_cursor(kStatusRow, 44);
   write_stdout(offset_of(im.page_prompt), im.page_prompt_length);
-  set_cursor(24, 51);
+  set_cursor(kStatusRow, 51);
 }
 
 // The typed digits as a page number, last digit first, to its first line;
@@ -52,6 +52,8 @@ uint16_t parse_page_number() {
 }
 
 // Page p (from 1, taken modulo 256) to its first line, kept in the document.
-uint16_t page_to_line(uint16_t page) { return clamp_top_line(uint16_t(uint8_t(page - 1) * 24)); }
+uint16_t page_to_line(uint16_t page) {
+  return clamp_top_line(uint16_t(uint8_t(page - 1) * kTextRows));
+}
 
 }  // namespace viewer

@@ -5,9 +5,6 @@ namespace viewer {
 
 // ---- Comparing ---------------------------------------------------------------
 
-// A capital A-Z as its small letter; every other byte as itself.
-static uint8_t fold(uint8_t b) { return uint8_t(b - 'A') <= 25 ? uint8_t(b | 0x20) : b; }
-
 // Column of the pattern's first occurrence in a line's text, or -1; the
 // pattern never reaches past the line's end, and an empty one matches nothing.
 static int16_t find_in_line(RecordText line) {
@@ -16,7 +13,8 @@ static int16_t find_in_line(RecordText line) {
   if (m == 0) return -1;
   for (uint16_t i = 0; uint16_t(i + m) <= line.length; ++i) {
     uint8_t k = 0;
-    while (k < m && fold(byte_at(uint16_t(line.text + i + k))) == fold(f.chars[k])) ++k;
+    while (k < m && fold_letter(byte_at(uint16_t(line.text + i + k))) == fold_letter(f.chars[k]))
+      ++k;
     if (k == m) return int16_t(i);
   }
   return -1;

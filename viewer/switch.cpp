@@ -19,7 +19,7 @@ void parse_switch() {
         v.direct_video = 0;
         return;
       case 'c':
-        v.no_retrace_wait = 0;
+        v.no_retrace_wait = 0;  // the drawing into video memory waits for the retrace
         return;
       case 'p':
         v.pause_mode = 1;
@@ -29,7 +29,7 @@ void parse_switch() {
         // The hard copy: the lines as stored, tabs kept, then two form feeds.
         write_stdout(offset_of(im.printer_prompt), kPrinterPromptSize);
         restore_cursor_shape();
-        if (uint8_t(read_key() | 0x20) == 'y') {
+        if (is_yes(read_key())) {
           write_lines(kPrinterHandle, false);
           write_checked(kPrinterHandle, offset_of(v.form_feeds), 2);
         }

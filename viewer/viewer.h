@@ -7,6 +7,8 @@
 #include <stdint.h>
 
 #include "image.h"
+#include "screen.h"
+#include "../platform/keyboard.h"
 #include "../platform/machine.h"
 
 namespace viewer {
@@ -28,24 +30,16 @@ inline uint16_t offset_of(const void* p) {
 // code in the low byte), nonzero for an ordinary character (the low byte).
 using KeyCode = uint16_t;
 
-enum : uint8_t {
-  kKeyF1 = 0x3B,
-  kKeyF2 = 0x3C,
-  kKeyF3 = 0x3D,
-  kKeyF7 = 0x41,
-  kKeyF8 = 0x42,
-  kKeyAltF = 0x21,
-  kKeyAltH = 0x23,
-  kKeyHome = 0x47,
-  kKeyUp = 0x48,
-  kKeyPgUp = 0x49,
-  kKeyEnd = 0x4F,
-  kKeyDown = 0x50,
-  kKeyPgDn = 0x51,
-  kKeyEsc = 0x1B,
-};
-
 enum : uint16_t { kColourSegment = 0xB800, kMonoSegment = 0xB000 };
+
+// ---- Letters and answers -------------------------------------------------
+
+inline bool is_capital(uint8_t b) { return uint8_t(b - 'A') <= 25; }
+inline bool is_small_letter(uint8_t b) { return uint8_t(b - 'a') <= 25; }
+// The fold of the find: a capital A-Z as its small letter, every other byte as itself.
+inline uint8_t fold_letter(uint8_t b) { return is_capital(b) ? uint8_t(b | 0x20) : b; }
+// Yes to a question is y or Y in the low byte, whatever the high byte holds.
+inline bool is_yes(KeyCode answer) { return uint8_t(answer | 0x20) == 'y'; }
 
 // ---- Records and the scratch buffer --------------------------------------
 
@@ -91,6 +85,9 @@ struct LineCellsResult {
   uint16_t next;  // the next record's length byte
 };
 
+// Index of the first colour marker whose byte is b (header order), or
+// kColourMarkers when b is no marker byte.
+uint8_t colour_marker_of(uint8_t b);
 void clear_text_area();   // rows 0-23 in the manner of the current mode
 void draw_page_direct();  // a page from next_line into video memory
 void draw_page_stdout();  // status line, then a page through standard output
@@ -118,7 +115,13 @@ uint16_t clamp_top_line(uint16_t wanted);  // keep a wanted top line inside the 
 // ---- Line input field ----------------------------------------------------
 
 enum class InputEnd : uint8_t { accepted, cancelled };
-InputEnd read_input_field(uint16_t field);  // field: offset of an InputField
+// One input into a field of either size: read_characters over its parts.
+InputEnd read_characters(uint8_t places, uint8_t lowest, uint8_t highest, uint8_t* chars,
+                         uint8_t& count);
+template <int N>
+InputEnd read_input_field(InputFieldOf<N>& field) {
+  return read_characters(field.maximum, field.lowest, field.highest, field.chars, field.count);
+}
 
 // ---- Page-number jump ----------------------------------------------------
 
@@ -134,7 +137,7 @@ struct CommandResult {
   uint16_t value;  // otherwise: the value handle_key dispatches as the key
 };
 CommandResult command_key(KeyCode key);
-void lowercase_pattern(uint16_t field);
+void lowercase_pattern(FindField& field);
 
 // ---- Search and chapter jump ---------------------------------------------
 
