@@ -409,9 +409,12 @@ Service PcModel::close_file(Regs& r) {
   if (r.bx < kFirstFileHandle) return fail("INT 21h AH=3Eh on standard handle BX", r.bl());
   size_t slot = r.bx - kFirstFileHandle;
   if (slot >= files.size() || files[slot].fd < 0) return error(r, kDosErrorInvalidHandle);
-  ::close(files[slot].fd);
+  // The handle is gone either way; a failed close means the data may not
+  // have landed (network file systems and quotas report it only here).
+  int closed = ::close(files[slot].fd);
   files[slot].fd = -1;
   if (config.faults.close_fails) return error(r, kDosErrorInvalidHandle);
+  if (closed != 0) return error(r, kDosErrorAccessDenied);
   r.carry = false;
   return Service::done;
 }
