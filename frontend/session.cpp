@@ -97,6 +97,7 @@ void Session::write_stdout(const uint8_t* bytes, size_t count) {
     if (n <= 0) return;  // a failed write to standard output goes unnoticed, as on DOS
     done += static_cast<size_t>(n);
   }
+  if (count > 0) stdout_at_line_start_ = bytes[count - 1] == '\n';
 }
 
 // Console output not yet on standard output goes there as plain bytes.
@@ -114,9 +115,12 @@ long Session::printer(const uint8_t* bytes, size_t count) { return spooler_.writ
 
 // ---- Input ----------------------------------------------------------------------
 
-// The viewer waits: the screen is brought up to date, then the next input is awaited.
+// The viewer waits: a printout just written goes to the spooler, the screen
+// is brought up to date, then the next input is awaited.
 bool Session::next_input(pc::InputStep& step, bool /*keyboard_only*/) {
   if (!model_) return false;
+  spooler_.end_job();
+  spooler_.look_in();
   if (taken_over_)
     screen_.show(*model_);
   else
@@ -225,16 +229,18 @@ int Session::finish(native::RunEnd end) {
     if (console_at_wait_ < bytes.size())
       write_stdout(bytes.data() + console_at_wait_, bytes.size() - console_at_wait_);
   }
-  std::string said;
-  bool printed = spooler_.finish(said);
-  if (!said.empty()) {
-    // What the spooler said goes on a line of its own, also behind the
-    // printer question that the run left without a line end.
-    const auto& bytes = model_->console_bytes;
-    if (!taken_over_ && stdout_is_tty_ && !bytes.empty() && bytes.back() != '\n')
-      fputs("\n", stderr);
-    fprintf(stderr, "%s", said.c_str());
-  }
+  // The shell's prompt comes on a line of its own, also behind a message or
+  // question that the run left without a line end.
+  if (stdout_is_tty_ && !stdout_at_line_start_)
+    write_stdout(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+
+  // What went wrong with a file or a printout: after the screen, one line each.
+  SpoolReport printed = spooler_.finish();
+  fputs(printed.said.c_str(), stderr);
+  if (!model_->file_error.empty())
+    fprintf(stderr, "%s: %s\n", program_.c_str(), model_->file_error.c_str());
+  for (const std::string& failure : printed.failures)
+    fprintf(stderr, "%s: %s\n", program_.c_str(), failure.c_str());
 
   int code = 1;
   switch (end) {
@@ -251,7 +257,7 @@ int Session::finish(native::RunEnd end) {
       code = 2;
       break;
   }
-  if (!printed && code == 0) code = 1;
+  if (!printed.failures.empty() && code == 0) code = 1;
   return code;
 }
 

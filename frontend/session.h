@@ -70,8 +70,9 @@ class Session : public pc::InputHost, public pc::OutputHost {
   KeyDecoder decoder_;
   MouseCounts mouse_;
   Spooler spooler_;
-  bool input_ended_ = false;  // standard input is at its end
-  int escapes_fed_ = 0;       // ESCs fed since then
+  bool stdout_at_line_start_ = true;  // the last byte sent to standard output ended a line
+  bool input_ended_ = false;          // standard input is at its end
+  int escapes_fed_ = 0;               // ESCs fed since then
 };
 
 }  // namespace frontend

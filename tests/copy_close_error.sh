@@ -1,7 +1,8 @@
 #!/bin/sh
 # The text copy whose data fails to land at the close: with close() preloaded
 # to fail with EIO for the copy, Alt-F y in the native viewer reports
-# "DOS Write Error.", leaves no copy behind and ends with exit code 1. The
+# "DOS Write Error.", leaves no copy behind, names the cause on standard
+# error and ends with exit code 1. The
 # same keys without it write the copy and end with exit code 0.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -u
@@ -37,5 +38,7 @@ rc=$(run "$shim")
 [ "$rc" = 1 ] || fail "failing close: exit code $rc"
 [ -e DOC01.TXT ] && fail "failing close: the incomplete copy was left behind"
 grep -q 'DOS Write Error\.' out || fail "failing close: no 'DOS Write Error.' on standard output"
+[ "$(cat err)" = "DOC01: DOC01.TXT: Input/output error" ] ||
+  fail "failing close: standard error holds '$(cat err)', not the copy's name and the cause"
 
 exit $status

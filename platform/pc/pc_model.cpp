@@ -377,6 +377,14 @@ Service PcModel::input_status(Regs& r) {
 
 // ---- Files, standard output and the printer ------------------------------
 
+// The first failure of a file on the host, by the name the program gave it
+// and the system's cause (errno as the failed call left it).
+void PcModel::note_file_error(const std::string& path) {
+  if (!file_error.empty()) return;
+  size_t slash = path.rfind('/');
+  file_error = path.substr(slash == std::string::npos ? 0 : slash + 1) + ": " + strerror(errno);
+}
+
 std::string PcModel::name_at(uint16_t seg, uint16_t offset) const {
   std::string name;
   for (uint16_t i = 0; i < 128; ++i) {
@@ -397,6 +405,7 @@ Service PcModel::create_file(Regs& r) {
   std::string path = config.files_dir + "/" + name;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, (r.cx & 1) ? 0444 : 0666);
   if (fd < 0) {
+    note_file_error(name);
     return error(
         r, errno == ENOENT || errno == ENOTDIR ? kDosErrorPathNotFound : kDosErrorAccessDenied);
   }
@@ -414,7 +423,10 @@ Service PcModel::close_file(Regs& r) {
   int closed = ::close(files[slot].fd);
   files[slot].fd = -1;
   if (config.faults.close_fails) return error(r, kDosErrorInvalidHandle);
-  if (closed != 0) return error(r, kDosErrorAccessDenied);
+  if (closed != 0) {
+    note_file_error(files[slot].path);
+    return error(r, kDosErrorAccessDenied);
+  }
   r.carry = false;
   return Service::done;
 }
@@ -476,6 +488,7 @@ Service PcModel::write_handle(Regs& r) {
   while (done < take) {
     ssize_t w = ::write(files[slot].fd, bytes + done, take - done);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0) note_file_error(files[slot].path);
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }

@@ -197,6 +197,7 @@ class PcModel {
   bool exited = false;
   int exit_code = -1;
   std::string last_error;  // what an unsupported service was
+  std::string file_error;  // the first file service the host failed: "NAME: its cause"
   long input_polls = 0;    // INT 21h 0Bh calls
   long idle_polls = 0;     // 0Bh answers of 0 since the mouse was last read
 
@@ -231,6 +232,7 @@ class PcModel {
   Service input_status(Regs& r);
   void scroll_window(uint8_t lines, uint8_t attr, int top, int left, int bottom, int right);
   std::string name_at(uint16_t seg, uint16_t offset) const;
+  void note_file_error(const std::string& path);
   uint8_t* cell(int row, int col);
 };
 
