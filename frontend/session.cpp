@@ -97,7 +97,7 @@ void Session::write_stdout(const uint8_t* bytes, size_t count) {
     if (n <= 0) return;  // a failed write to standard output goes unnoticed, as on DOS
     done += static_cast<size_t>(n);
   }
-  if (count > 0) stdout_at_line_start_ = bytes[count - 1] == '\n';
+  if (count > 0) line_open_ = bytes[count - 1] != '\n';
 }
 
 // Console output not yet on standard output goes there as plain bytes.
@@ -231,8 +231,7 @@ int Session::finish(native::RunEnd end) {
   }
   // The shell's prompt comes on a line of its own, also behind a message or
   // question that the run left without a line end.
-  if (stdout_is_tty_ && !stdout_at_line_start_)
-    write_stdout(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+  if (stdout_is_tty_ && line_open_) write_stdout(reinterpret_cast<const uint8_t*>("\r\n"), 2);
 
   // What went wrong with a file or a printout: after the screen, one line each.
   SpoolReport printed = spooler_.finish();

@@ -66,13 +66,13 @@ class Session : public pc::InputHost, public pc::OutputHost {
   bool taken_over_ = false;     // the viewer has changed the screen
   size_t console_sent_ = 0;     // console bytes already on standard output
   size_t console_at_wait_ = 0;  // console bytes written before the last input wait
+  bool line_open_ = false;      // the last byte on standard output ended no line
   Screen screen_;
   KeyDecoder decoder_;
   MouseCounts mouse_;
   Spooler spooler_;
-  bool stdout_at_line_start_ = true;  // the last byte sent to standard output ended a line
-  bool input_ended_ = false;          // standard input is at its end
-  int escapes_fed_ = 0;               // ESCs fed since then
+  bool input_ended_ = false;  // standard input is at its end
+  int escapes_fed_ = 0;       // ESCs fed since then
 };
 
 }  // namespace frontend
