@@ -2,25 +2,16 @@
 # The text copy whose data fails to land at the close: with close() preloaded
 # to fail with EIO for the copy, Alt-F y in the native viewer reports
 # "DOS Write Error.", leaves no copy behind, names the cause on standard
-# error and ends with exit code 1. The
-# same keys without it write the copy and end with exit code 0.
+# error and ends with exit code 1. The same keys without it write the copy
+# and end with exit code 0.
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -u
-build=$(cd "$1" && pwd)
-doc=$build/bin/DOC01
+. "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
+begin_terminal_test "$1" "$2" tmux-optional
 shim=$build/tests/close_fails_shim.so
-for f in "$doc" "$shim"; do
-  [ -f "$f" ] || { echo "FAIL: $f is missing: build first (make)"; exit 1; }
-done
+[ -f "$shim" ] || { echo "FAIL: $shim is missing: build the tests first (make)"; exit 1; }
 command -v setsid > /dev/null || { echo "SKIP: setsid is not installed"; exit 77; }
-work=$(mktemp -d "${TMPDIR:-/tmp}/copy_close.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 cd "$work"
-status=0
-fail() {
-  echo "FAIL: $*"
-  status=1
-}
 
 # run [PRELOAD]: Alt-F, y, ESC from standard input, with no terminal.
 run() {
