@@ -1,12 +1,14 @@
-// The printer: the system's print spooler fed through a pipe.
+// The printer: each printout spooled into a private file and handed to the
+// system's print spooler as its standard input.
 #include "printer.h"
 
 #include <errno.h>
 #include <fcntl.h>
-#include <spawn.h>
 #include <signal.h>
-#include <stdio.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -14,26 +16,115 @@ extern char** environ;
 
 namespace frontend {
 
-Spooler::~Spooler() {
-  std::string ignored;
-  finish(ignored);
+namespace {
+
+std::string temp_dir() {
+  const char* dir = getenv("TMPDIR");
+  return dir && dir[0] ? dir : "/tmp";
 }
 
-// Starts the command with a pipe on its standard input and its output and
-// errors going to a temporary file, SIGPIPE at its default and no signal blocked.
-bool Spooler::start() {
-  int fds[2];
-  if (pipe2(fds, O_CLOEXEC) != 0) return false;
-  FILE* said = tmpfile();
-  said_fd_ = said ? dup(fileno(said)) : -1;
-  if (said) fclose(said);
+// A new empty file in the temporary directory that only this descriptor
+// reaches: its name is removed at once. -1 with errno when it cannot be made.
+int private_file() {
+  std::string path = temp_dir() + "/print-job-XXXXXX";
+  int fd = mkostemp(path.data(), O_CLOEXEC);
+  if (fd >= 0) unlink(path.c_str());
+  return fd;
+}
 
+// The command is found as posix_spawnp finds it: a name with a slash as it
+// is, any other in the directories of PATH (an empty entry is the current one).
+bool on_path(const std::string& command) {
+  auto runnable = [](const std::string& path) {
+    struct stat st;
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && access(path.c_str(), X_OK) == 0;
+  };
+  if (command.find('/') != std::string::npos) return runnable(command);
+  const char* path = getenv("PATH");
+  std::string dirs = path ? path : "/bin:/usr/bin";
+  size_t start = 0;
+  for (;;) {
+    size_t end = dirs.find(':', start);
+    std::string dir = dirs.substr(start, end == std::string::npos ? end : end - start);
+    if (runnable((dir.empty() ? "." : dir) + "/" + command)) return true;
+    if (end == std::string::npos) return false;
+    start = end + 1;
+  }
+}
+
+void close_fd(int& fd) {
+  if (fd >= 0) close(fd);
+  fd = -1;
+}
+
+}  // namespace
+
+Spooler::~Spooler() { finish(); }
+
+int Spooler::running() const {
+  int n = 0;
+  for (const Job& job : jobs_) n += job.pid > 0;
+  return n;
+}
+
+// ---- Writing a printout ---------------------------------------------------------
+
+void Spooler::begin_job() {
+  Job job;
+  if (!on_path(command_)) {
+    job.failure =
+        "printing needs the " + command_ + " command (as CUPS provides it); none found on PATH";
+  } else if ((job.spool_fd = private_file()) < 0) {
+    job.failure =
+        command_ + ": cannot spool the printout in " + temp_dir() + ": " + strerror(errno);
+  }
+  jobs_.push_back(std::move(job));
+}
+
+long Spooler::write(const uint8_t* bytes, size_t count) {
+  if (jobs_.empty() || !jobs_.back().open) begin_job();
+  Job& job = jobs_.back();
+  if (!job.failure.empty()) return -1;
+  size_t done = 0;
+  while (done < count) {
+    ssize_t n = ::write(job.spool_fd, bytes + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      job.failure = command_ + ": cannot spool the printout in " + temp_dir() + ": " +
+                    strerror(n < 0 ? errno : ENOSPC);
+      break;
+    }
+    done += static_cast<size_t>(n);
+  }
+  job.size += static_cast<off_t>(done);
+  if (!job.failure.empty() && done == 0) return -1;
+  return static_cast<long>(done);
+}
+
+// ---- Handing it to the spooler -----------------------------------------------------
+
+void Spooler::end_job() {
+  if (jobs_.empty() || !jobs_.back().open) return;
+  Job& job = jobs_.back();
+  job.open = false;
+  if (job.failure.empty())
+    hand_over(job);
+  else
+    close_fd(job.spool_fd);  // a printout cut short is not printed
+}
+
+// Starts the command with the spooled file, read from its start, as its
+// standard input and its output and errors going to a private file; SIGPIPE
+// at its default and no signal blocked.
+void Spooler::hand_over(Job& job) {
+  job.said_fd = private_file();
+  lseek(job.spool_fd, 0, SEEK_SET);
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[0], 0);
-  if (said_fd_ >= 0) {
-    posix_spawn_file_actions_adddup2(&actions, said_fd_, 1);
-    posix_spawn_file_actions_adddup2(&actions, said_fd_, 2);
+  posix_spawn_file_actions_adddup2(&actions, job.spool_fd, 0);
+  if (job.said_fd >= 0) {
+    posix_spawn_file_actions_adddup2(&actions, job.said_fd, 1);
+    posix_spawn_file_actions_adddup2(&actions, job.said_fd, 2);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
@@ -48,84 +139,84 @@ bool Spooler::start() {
   posix_spawnattr_setsigmask(&attr, &none);
   posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
 
-  char* argv[] = {const_cast<char*>(command_.c_str()), nullptr};
-  pid_t pid;
-  int rc = posix_spawnp(&pid, command_.c_str(), &actions, &attr, argv, environ);
+  char* argv[] = {command_.data(), nullptr};
+  int rc = posix_spawnp(&job.pid, command_.c_str(), &actions, &attr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);
   posix_spawnattr_destroy(&attr);
-  close(fds[0]);
   if (rc != 0) {
-    close(fds[1]);
-    return false;
+    job.pid = -1;
+    job.failure = command_ + ": cannot be started: " + strerror(rc);
+    close_fd(job.spool_fd);
+    close_fd(job.said_fd);
   }
-  pid_ = pid;
-  pipe_fd_ = fds[1];
-  return true;
 }
 
-long Spooler::write(const uint8_t* bytes, size_t count) {
-  if (failed_) return -1;
-  if (pid_ <= 0 && !start()) {
-    failed_ = true;
-    return -1;
-  }
-  // A spooler that has gone makes the write fail with EPIPE; its SIGPIPE is
-  // held back and taken here, so it ends nothing.
-  sigset_t pipe_signal, before;
-  sigemptyset(&pipe_signal);
-  sigaddset(&pipe_signal, SIGPIPE);
-  sigprocmask(SIG_BLOCK, &pipe_signal, &before);
-  size_t done = 0;
-  while (done < count) {
-    ssize_t n = ::write(pipe_fd_, bytes + done, count - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      failed_ = true;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
-  if (failed_ && !sigismember(&before, SIGPIPE)) {
-    timespec now{};
-    while (sigtimedwait(&pipe_signal, nullptr, &now) == SIGPIPE) {
-    }
-  }
-  sigprocmask(SIG_SETMASK, &before, nullptr);
-  if (failed_ && done == 0) return -1;
-  return static_cast<long>(done);
-}
+// ---- The spooler's end -----------------------------------------------------------
 
-bool Spooler::finish(std::string& report) {
-  report.clear();
-  if (pid_ <= 0) {
-    if (said_fd_ >= 0) close(said_fd_);
-    said_fd_ = -1;
-    return true;
-  }
-  close(pipe_fd_);
-  pipe_fd_ = -1;
-  int status = 0;
-  while (waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-  }
-  pid_ = -1;
-  if (said_fd_ >= 0) {
+// The spooler shares the file's offset: where it stands now is how much of
+// the printout it read.
+void Spooler::ended(Job& job, int status) {
+  job.pid = -1;
+  off_t taken = lseek(job.spool_fd, 0, SEEK_CUR);
+  close_fd(job.spool_fd);
+  if (job.said_fd >= 0) {
     char buffer[4096];
     ssize_t n;
-    lseek(said_fd_, 0, SEEK_SET);
-    while ((n = read(said_fd_, buffer, sizeof buffer)) > 0) report.append(buffer, n);
-    close(said_fd_);
-    said_fd_ = -1;
+    lseek(job.said_fd, 0, SEEK_SET);
+    while ((n = read(job.said_fd, buffer, sizeof buffer)) > 0) job.said.append(buffer, n);
+    close_fd(job.said_fd);
   }
-  bool ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-  if (!ok) {
-    if (WIFEXITED(status))
-      report += "the print spooler '" + command_ + "' ended with status " +
-                std::to_string(WEXITSTATUS(status)) + "\n";
-    else
-      report += "the print spooler '" + command_ + "' was ended by signal " +
-                std::to_string(WTERMSIG(status)) + "\n";
+  const std::string lost = "; the printout may be lost";
+  if (WIFSIGNALED(status)) {
+    job.failure = command_ + ": ended by signal " + std::to_string(WTERMSIG(status)) + " (" +
+                  strsignal(WTERMSIG(status)) + ")" + lost;
+  } else if (WEXITSTATUS(status) != 0) {
+    job.failure = command_ + ": ended with status " + std::to_string(WEXITSTATUS(status)) + lost;
+  } else if (taken == 0) {
+    job.failure = command_ + ": took none of the printout's " + std::to_string(job.size) +
+                  " bytes; nothing was printed";
+  } else if (taken != job.size) {
+    job.failure = command_ + ": took only " + std::to_string(taken) + " of the printout's " +
+                  std::to_string(job.size) + " bytes; the rest is lost";
   }
-  return ok;
+}
+
+void Spooler::wait_for(Job& job, bool block) {
+  if (job.pid <= 0) return;
+  int status = 0;
+  pid_t r;
+  while ((r = waitpid(job.pid, &status, block ? 0 : WNOHANG)) < 0 && errno == EINTR) {
+  }
+  if (r == job.pid) {
+    ended(job, status);
+  } else if (r < 0) {  // not ours to wait for any more: what it did is unknown
+    job.pid = -1;
+    job.failure = command_ + ": cannot be waited for: " + strerror(errno);
+    close_fd(job.spool_fd);
+    close_fd(job.said_fd);
+  }
+}
+
+void Spooler::look_in() {
+  for (Job& job : jobs_) wait_for(job, false);
+}
+
+SpoolReport Spooler::finish() {
+  end_job();
+  SpoolReport report;
+  for (size_t i = 0; i < jobs_.size(); ++i) {
+    Job& job = jobs_[i];
+    wait_for(job, true);
+    report.said += job.said;
+    if (!report.said.empty() && report.said.back() != '\n') report.said += '\n';
+    if (job.failure.empty()) continue;
+    std::string which;
+    if (jobs_.size() > 1)
+      which = "printout " + std::to_string(i + 1) + " of " + std::to_string(jobs_.size()) + ": ";
+    report.failures.push_back(which + job.failure);
+  }
+  jobs_.clear();
+  return report;
 }
 
 }  // namespace frontend

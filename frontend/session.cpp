@@ -94,12 +94,12 @@ void Session::write_stdout(const uint8_t* bytes, size_t count) {
     if (n <= 0) return;  // a failed write to standard output goes unnoticed, as on DOS
     done += static_cast<size_t>(n);
   }
+  if (count > 0) line_open_ = bytes[count - 1] != '\n';
 }
 
 // Console output not yet on standard output goes there as plain bytes.
 void Session::flush_console() {
   if (console_unsent_.empty()) return;
-  console_at_line_start_ = console_unsent_.back() == '\n';
   write_stdout(reinterpret_cast<const uint8_t*>(console_unsent_.data()), console_unsent_.size());
   console_unsent_.clear();
 }
@@ -119,9 +119,12 @@ long Session::printer(const uint8_t* bytes, size_t count) { return spooler_.writ
 
 // ---- Input ----------------------------------------------------------------------
 
-// The viewer waits: the screen is brought up to date.
+// The viewer waits: a printout just written goes to the spooler, and the
+// screen is brought up to date.
 void Session::input_wait(bool /*keyboard_only*/) {
   if (!model_) return;
+  spooler_.end_job();
+  spooler_.look_in();
   if (screen_.is_open())
     screen_.show(model_->take_screen());
   else
@@ -234,14 +237,17 @@ int Session::finish(const native::RunResult& run) {
     write_stdout(reinterpret_cast<const uint8_t*>(console_since_wait_.data()),
                  console_since_wait_.size());
   }
-  std::string said;
-  bool printed = spooler_.finish(said);
-  if (!said.empty()) {
-    // What the spooler said goes on a line of its own, also behind the
-    // printer question that the run left without a line end.
-    if (!taken_over_ && stdout_is_tty_ && !console_at_line_start_) fputs("\n", stderr);
-    fprintf(stderr, "%s", said.c_str());
-  }
+  // The shell's prompt comes on a line of its own, also behind a message or
+  // question that the run left without a line end.
+  if (stdout_is_tty_ && line_open_) write_stdout(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+
+  // What went wrong with a file or a printout: after the screen, one line each.
+  SpoolReport printed = spooler_.finish();
+  fputs(printed.said.c_str(), stderr);
+  if (!run.file_error.empty())
+    fprintf(stderr, "%s: %s\n", program_.c_str(), run.file_error.c_str());
+  for (const std::string& failure : printed.failures)
+    fprintf(stderr, "%s: %s\n", program_.c_str(), failure.c_str());
 
   int code = 1;
   switch (run.end) {
@@ -264,7 +270,7 @@ int Session::finish(const native::RunResult& run) {
       code = 2;
       break;
   }
-  if (!printed && code == 0) code = 1;
+  if (!printed.failures.empty() && code == 0) code = 1;
   return code;
 }
 

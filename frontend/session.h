@@ -66,10 +66,10 @@ class Session : public pc::Host {
   bool utf8_ = false;             // the locale's characters are UTF-8
   bool terminal_usable_ = false;  // the terminal's type is known and can be driven
   Palette palette_ = Palette::mono;
-  bool taken_over_ = false;            // the viewer has changed the screen
-  std::string console_unsent_;         // console bytes for standard output, before the takeover
-  std::string console_since_wait_;     // console bytes written since the last input wait
-  bool console_at_line_start_ = true;  // the last console byte on standard output ended a line
+  bool taken_over_ = false;         // the viewer has changed the screen
+  std::string console_unsent_;      // console bytes for standard output, before the takeover
+  std::string console_since_wait_;  // console bytes written since the last input wait
+  bool line_open_ = false;          // the last byte on standard output ended no line
   Screen screen_;
   KeyDecoder decoder_;
   MouseCounts mouse_;

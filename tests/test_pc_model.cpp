@@ -763,6 +763,38 @@ TEST_F(FilesTest, InjectedFaultsFailTheWayTheyAreAsked) {
   }
 }
 
+// A file service that the host's system fails keeps the name and the
+// system's cause of the first such failure, for the front-end to tell.
+TEST_F(FilesTest, TheFirstHostFailureIsKeptWithItsCause) {
+  std::filesystem::create_directory(dir / "SUB.TXT");
+  std::filesystem::create_symlink("/dev/full", dir / "FULL.TXT");
+  {
+    PcModel m(config);
+    EXPECT_TRUE(create(m, "SUB.TXT").carry);
+    EXPECT_EQ(m.file_error, "SUB.TXT: Is a directory");
+  }
+  {
+    PcModel m(config);
+    Regs c = create(m, "FULL.TXT");
+    ASSERT_FALSE(c.carry);
+    EXPECT_EQ(m.file_error, "");
+    EXPECT_TRUE(write(m, c.ax, "abcd").carry);
+    EXPECT_EQ(m.file_error, "FULL.TXT: No space left on device");
+    EXPECT_TRUE(create(m, "SUB.TXT").carry);
+    EXPECT_EQ(m.file_error, "FULL.TXT: No space left on device");
+  }
+  {
+    MachineConfig cfg = config;
+    cfg.faults = pc::failing_write(0);
+    cfg.faults.close_fails = true;
+    PcModel m(cfg);
+    Regs c = create(m, "OUT.TXT");
+    EXPECT_TRUE(write(m, c.ax, "abcd").carry);
+    EXPECT_TRUE(close(m, c.ax).carry);
+    EXPECT_EQ(m.file_error, "") << "an injected fault has no cause on the host";
+  }
+}
+
 TEST_F(FilesTest, UnknownHandlesAndTheSystemsCloseAtExit) {
   PcModel m(config);
   Regs bad = write(m, 9, "x");

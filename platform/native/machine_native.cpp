@@ -198,6 +198,7 @@ RunResult run_viewer(pc::PcModel& m, uint16_t records) {
   result.end = run_routine(m, records, viewer::viewer_main);
   result.exit_code = m.exited ? m.exit_code : -1;
   if (result.end != RunEnd::exited) result.error = m.last_error;
+  result.file_error = m.file_error;
   return result;
 }
 

@@ -21,8 +21,9 @@ enum class RunEnd {
 // How a run of the viewer ended, as the host is given it.
 struct RunResult {
   RunEnd end = RunEnd::returned;
-  int exit_code = -1;  // the program's code when it exited
-  std::string error;   // what ended it otherwise
+  int exit_code = -1;      // the program's code when it exited
+  std::string error;       // what ended it otherwise
+  std::string file_error;  // the first failure of a file service, with its cause
 };
 
 // The model must hold a loaded program (PcModel::load); records_offset is the

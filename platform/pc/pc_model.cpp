@@ -490,6 +490,14 @@ Service PcModel::input_status(Regs& r) {
 
 // ---- Files, standard output and the printer ------------------------------
 
+// The first failure of a file on the host, by the name the program gave it
+// and the system's cause (errno as the failed call left it).
+void PcModel::note_file_error(const std::string& path) {
+  if (!file_error.empty()) return;
+  size_t slash = path.rfind('/');
+  file_error = path.substr(slash == std::string::npos ? 0 : slash + 1) + ": " + strerror(errno);
+}
+
 std::string PcModel::name_at(uint16_t seg, uint16_t offset) const {
   std::string name;
   for (uint16_t i = 0; i < 128; ++i) {
@@ -510,6 +518,7 @@ Service PcModel::create_file(Regs& r) {
   std::string path = config.files_dir + "/" + name;
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, (r.cx & 1) ? 0444 : 0666);
   if (fd < 0) {
+    note_file_error(name);
     return error(
         r, errno == ENOENT || errno == ENOTDIR ? kDosErrorPathNotFound : kDosErrorAccessDenied);
   }
@@ -522,9 +531,15 @@ Service PcModel::close_file(Regs& r) {
   if (r.bx < kFirstFileHandle) return fail("INT 21h AH=3Eh on standard handle BX", r.bl());
   size_t slot = r.bx - kFirstFileHandle;
   if (slot >= files.size() || files[slot].fd < 0) return error(r, kDosErrorInvalidHandle);
-  ::close(files[slot].fd);
+  // The handle is gone either way; a failed close means the data may not
+  // have landed (network file systems and quotas report it only here).
+  int closed = ::close(files[slot].fd);
   files[slot].fd = -1;
   if (config.faults.close_fails) return error(r, kDosErrorInvalidHandle);
+  if (closed != 0) {
+    note_file_error(files[slot].path);
+    return error(r, kDosErrorAccessDenied);
+  }
   r.carry = false;
   return Service::done;
 }
@@ -573,7 +588,7 @@ Service PcModel::write_handle(Regs& r) {
     ++faulted_writes;
     take = count / 2;  // the first half lands, the rest is lost
   }
-  return printer ? write_printer(r, bytes, take) : write_file(r, files[slot].fd, bytes, take);
+  return printer ? write_printer(r, bytes, take) : write_file(r, files[slot], bytes, take);
 }
 
 // Redirected standard output: to the host, and kept in stdout_bytes.
@@ -592,11 +607,12 @@ Service PcModel::write_printer(Regs& r, const uint8_t* bytes, uint16_t count) {
 }
 
 // A created file: as many bytes as the system takes; none at all is access denied.
-Service PcModel::write_file(Regs& r, int fd, const uint8_t* bytes, uint16_t count) {
+Service PcModel::write_file(Regs& r, const OpenFile& file, const uint8_t* bytes, uint16_t count) {
   size_t done = 0;
   while (done < count) {
-    ssize_t w = ::write(fd, bytes + done, count - done);
+    ssize_t w = ::write(file.fd, bytes + done, count - done);
     if (w < 0 && errno == EINTR) continue;
+    if (w < 0) note_file_error(file.path);
     if (w <= 0) break;
     done += static_cast<size_t>(w);
   }

@@ -184,6 +184,7 @@ class PcModel {
   bool exited = false;
   int exit_code = -1;
   std::string last_error;  // what an unsupported service was
+  std::string file_error;  // the first file service the host failed: "NAME: its cause"
   long input_polls = 0;    // INT 21h 0Bh calls
   long idle_polls = 0;     // 0Bh answers of 0 since the mouse was last read
 
@@ -231,13 +232,14 @@ class PcModel {
   // the devices behind a handle write
   void write_redirected(const uint8_t* bytes, size_t count);
   Service write_printer(Regs& r, const uint8_t* bytes, uint16_t count);
-  Service write_file(Regs& r, int fd, const uint8_t* bytes, uint16_t count);
+  Service write_file(Regs& r, const OpenFile& file, const uint8_t* bytes, uint16_t count);
   // INT 33h, one function each
   Service mouse_reset(Regs& r);      // 00h
   Service button_press(Regs& r);     // 05h
   Service motion_counters(Regs& r);  // 0Bh
   void scroll_window(uint8_t lines, uint8_t attr, int top, int left, int bottom, int right);
   std::string name_at(uint16_t seg, uint16_t offset) const;
+  void note_file_error(const std::string& path);
   uint8_t* cell(int row, int col);     // a cell of the adapter's memory, to read
   uint8_t* written(int row, int col);  // the same, to write: its row counts as changed
   void mark_stores(uint16_t seg, uint16_t offset, uint32_t bytes);  // the rows a store reaches
