@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "terminal_info.h"
@@ -16,6 +17,13 @@
 namespace frontend {
 
 namespace {
+
+// Milliseconds of the monotonic clock.
+int64_t monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // NO_COLOR set and not empty: the user wants no colours.
 bool no_color_asked() {
@@ -155,14 +163,17 @@ void Session::take_events() {
 }
 
 // Blocks on the terminal (and the event pipe) until a key or a mouse report
-// is decoded; an ESC waits kEscapeWaitMs for the rest of a sequence.
+// is decoded and ready; an ESC waits kEscapeWaitMs for the rest of a
+// sequence, a left press until it is known to be a click or a hold.
 bool Session::wait_terminal(pc::InputStep& step) {
-  for (;;) {
+  DecodedInput in;
+  while (in.keys.empty() && mouse_ready_.empty()) {
+    int click_wait = clicks_.wait_ms(monotonic_ms());
+    bool escape_wait = decoder_.waiting() && (click_wait < 0 || kEscapeWaitMs <= click_wait);
     pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {terminal_event_fd(), POLLIN, 0}};
-    int ready = poll(fds, 2, decoder_.waiting() ? kEscapeWaitMs : -1);
+    int ready = poll(fds, 2, escape_wait ? kEscapeWaitMs : click_wait);
     if (ready < 0 && errno != EINTR) return false;
-    DecodedInput in;
-    if (ready == 0) decoder_.time_out(in);
+    if (ready == 0 && escape_wait) decoder_.time_out(in);
     if (ready > 0 && (fds[1].revents & POLLIN)) take_events();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       uint8_t buffer[4096];
@@ -173,13 +184,19 @@ bool Session::wait_terminal(pc::InputStep& step) {
         return false;  // the terminal has gone
       }
     }
-    if (in.empty()) continue;
-    step = pc::InputStep{};
-    step.keys = std::move(in.keys);
-    for (const MouseReport& r : in.mouse) mouse_.add(r, step);
-    step.left_held = mouse_.left_held();
-    return true;
+    std::vector<std::vector<MouseReport>> batches;
+    clicks_.take(in.mouse, monotonic_ms(), batches);
+    in.mouse.clear();
+    mouse_ready_.insert(mouse_ready_.end(), batches.begin(), batches.end());
   }
+  step = pc::InputStep{};
+  step.keys = std::move(in.keys);
+  if (!mouse_ready_.empty()) {  // one batch a step: a press seen held is a step of its own
+    for (const MouseReport& r : mouse_ready_.front()) mouse_.add(r, step);
+    mouse_ready_.pop_front();
+  }
+  step.left_held = mouse_.left_held();
+  return true;
 }
 
 // Standard input byte for byte as keyboard bytes; at its end, ESC after ESC

@@ -9,7 +9,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "../platform/native/native_run.h"
 #include "../platform/pc/pc_model.h"
@@ -69,6 +71,8 @@ class Session : public pc::InputHost, public pc::OutputHost {
   Screen screen_;
   KeyDecoder decoder_;
   MouseCounts mouse_;
+  ClickTimer clicks_;
+  std::deque<std::vector<MouseReport>> mouse_ready_;  // reports to hand on, a step each
   Spooler spooler_;
   bool input_ended_ = false;  // standard input is at its end
   int escapes_fed_ = 0;       // ESCs fed since then
