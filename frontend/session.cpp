@@ -68,12 +68,18 @@ pc::MachineConfig Session::machine() const {
   m.colour = palette_ != Palette::mono;
   m.ega = m.colour ? pc::EgaAnswer::colour : pc::EgaAnswer::monochrome;
   m.mouse = keys_from_tty_;
-  m.stdout_redirected = !stdout_is_tty_;
+  m.stdout_redirected = !stdout_is_tty_ || pager_off_screen();
   m.files_dir = ".";
   return m;
 }
 
 // ---- Taking over the screen -------------------------------------------------------
+
+// Keys from a terminal that cannot show the screen, pages through standard
+// output: the run is a plain pager on it.
+bool Session::pager_off_screen() const {
+  return pages_through_stdout_ && keys_from_tty_ && !terminal_usable_;
+}
 
 // From the first screen operation on the terminal is the viewer's screen;
 // console output written before it has gone to standard output.
@@ -88,6 +94,10 @@ void Session::screen_operation() {
     return;
   }
   if (!keys_from_tty_) return;  // scripted: the run goes on off-screen
+  if (pager_off_screen()) {
+    set_input_modes();
+    return;
+  }
   const char* term = getenv("TERM");
   fprintf(stderr, "%s: cannot show the screen on this terminal (TERM=%s)\n", program_.c_str(),
           term ? term : "");
