@@ -33,6 +33,12 @@ __attribute__((section(".docimage"), used)) native::ImageSlot document_slot = em
 
 namespace {
 
+// The command tail asks for the pages through standard output (/s): the
+// slash is its second character and the letter its third.
+bool pages_through_stdout(const std::string& tail) {
+  return tail.size() >= 3 && tail[1] == '/' && tail[2] == 's';
+}
+
 std::string base_name(const char* path) {
   const char* slash = strrchr(path, '/');
   return slash ? slash + 1 : path;
@@ -64,9 +70,11 @@ int main(int argc, char** argv) {
 
   frontend::install_signal_handlers();
   frontend::Session session(name);
+  std::string tail = frontend::command_tail(argc, argv);
+  session.set_pages_through_stdout(pages_through_stdout(tail));
   pc::PcModel model(session.machine(), &session);
   try {
-    model.load(image, frontend::command_tail(argc, argv));
+    model.load(image, tail);
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: the document image cannot be loaded: %s\n", name.c_str(), e.what());
     return 1;

@@ -46,6 +46,15 @@ void write_all(int fd, const std::string& s) {
   }
 }
 
+// The model's row shown on the terminal's first row. A terminal one row short
+// shows rows 0-23, the whole text area, while the cursor is hidden, and rows
+// 1-24 while the cursor is visible on the status line (the find and page
+// prompts are typed there).
+int window_top(int shown_rows, bool cursor_visible, int cursor_row) {
+  if (shown_rows >= kRows || !cursor_visible || cursor_row < shown_rows) return 0;
+  return kRows - shown_rows;
+}
+
 }  // namespace
 
 // ---- Taking and giving back the terminal ----------------------------------------
@@ -82,6 +91,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   clear();
   repaint_ = true;
   too_small_ = false;
+  top_ = 0;
   border_shown_ = -1;
   bell_due_ = false;
   refresh();
@@ -152,7 +162,7 @@ void Screen::show_too_small(int rows, int columns) {
     erase();
     char line[160];
     snprintf(line, sizeof line, "This terminal is %d x %d; the viewer needs %d x %d.", columns,
-             rows, kColumns, kRows);
+             rows, kColumns, kFewestRows);
     mvaddnstr(0, 0, line, columns);
     if (rows > 1) mvaddnstr(1, 0, "Enlarge it to see the document.", columns);
     too_small_ = true;
@@ -161,7 +171,7 @@ void Screen::show_too_small(int rows, int columns) {
   refresh();
 }
 
-void Screen::paint_border(uint8_t border, int rows, int columns) {
+void Screen::paint_border(uint8_t border, int rows, int columns, int shown_rows) {
   if (border == border_shown_ && !repaint_) return;
   border_shown_ = border;
   cchar_t blank;
@@ -173,7 +183,7 @@ void Screen::paint_border(uint8_t border, int rows, int columns) {
   }
   setcchar(&blank, space, A_NORMAL, pair, nullptr);
   for (int r = 0; r < rows; ++r)
-    for (int c = r < kRows ? kColumns : 0; c < columns; ++c) mvadd_wchnstr(r, c, &blank, 1);
+    for (int c = r < shown_rows ? kColumns : 0; c < columns; ++c) mvadd_wchnstr(r, c, &blank, 1);
 }
 
 void Screen::show(const pc::ScreenView& view) {
@@ -181,7 +191,7 @@ void Screen::show(const pc::ScreenView& view) {
   set_term(screen_);
   int rows, columns;
   getmaxyx(stdscr, rows, columns);
-  if (rows < kRows || columns < kColumns) {
+  if (rows < kFewestRows || columns < kColumns) {
     show_too_small(rows, columns);
     repaint_ = true;
     return;
@@ -191,10 +201,18 @@ void Screen::show(const pc::ScreenView& view) {
     too_small_ = false;
     repaint_ = true;
   }
-  paint_border(view.border & 15, rows, columns);
+  bool visible =
+      !(view.cursor_start & 0x20) && view.cursor_row < kRows && view.cursor_col < kColumns;
+  int shown_rows = rows < kRows ? rows : kRows;
+  int top = window_top(shown_rows, visible, view.cursor_row);
+  if (top != top_) {
+    top_ = top;
+    repaint_ = true;
+  }
+  paint_border(view.border & 15, rows, columns, shown_rows);
 
   const uint8_t* cells = view.cells;
-  for (int r = 0; r < kRows; ++r) {
+  for (int r = top_; r < top_ + shown_rows; ++r) {
     for (int c = 0; c < kColumns; ++c) {
       const uint8_t* cell = cells + (r * kColumns + c) * 2;
       uint8_t* seen = shadow_[r][c];
@@ -211,14 +229,12 @@ void Screen::show(const pc::ScreenView& view) {
       short pair = palette_ == Palette::mono ? 0 : pair_for(s.fg, s.bg);
       cchar_t cc;
       setcchar(&cc, glyph, a, pair, nullptr);
-      mvadd_wchnstr(r, c, &cc, 1);
+      mvadd_wchnstr(r - top_, c, &cc, 1);
     }
   }
   repaint_ = false;
 
-  bool visible =
-      !(view.cursor_start & 0x20) && view.cursor_row < kRows && view.cursor_col < kColumns;
-  if (visible) move(view.cursor_row, view.cursor_col);
+  if (visible) move(view.cursor_row - top_, view.cursor_col);
   curs_set(visible ? 1 : 0);
   if (bell_due_) beep();
   bell_due_ = false;

@@ -1,7 +1,9 @@
 // The PC model's text screen on the terminal, through ncursesw: the 80 x 25
 // cells of video memory in the alternate screen, the border colour around
 // them, the cursor where and when the viewer shows it, and the bell. Only
-// the cells that changed since the last showing are sent.
+// the cells that changed since the last showing are sent. A terminal of 24
+// rows shows 24 of the 25: rows 0-23 while the cursor is hidden, rows 1-24
+// while it is visible on row 24.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -15,6 +17,7 @@ struct screen;  // ncurses' SCREEN
 namespace frontend {
 
 inline constexpr int kRows = 25, kColumns = 80;
+inline constexpr int kFewestRows = kRows - 1;  // a smaller terminal gets a message instead
 
 class Screen {
  public:
@@ -49,7 +52,7 @@ class Screen {
 
  private:
   void show_too_small(int rows, int columns);
-  void paint_border(uint8_t border, int rows, int columns);
+  void paint_border(uint8_t border, int rows, int columns, int shown_rows);
   short pair_for(short fg, short bg);
   void mouse_reporting(bool on);
 
@@ -64,6 +67,7 @@ class Screen {
   uint8_t shadow_[kRows][kColumns][2] = {};  // cells as last sent
   bool repaint_ = true;                      // send every cell at the next showing
   bool too_small_ = false;                   // the size message is shown instead of the cells
+  int top_ = 0;                              // the model's row on the terminal's first row
   int border_shown_ = -1;                    // border colour painted around the cells
   bool bell_due_ = false;                    // a bell rang since the last showing
   short pairs_[16][16] = {};  // colour pair of each foreground and background; 0 none yet

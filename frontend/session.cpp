@@ -8,6 +8,7 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <time.h>
 #include <unistd.h>
 
 #include "terminal_info.h"
@@ -16,6 +17,13 @@
 namespace frontend {
 
 namespace {
+
+// Milliseconds of the monotonic clock.
+int64_t monotonic_ms() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 // NO_COLOR set and not empty: the user wants no colours.
 bool no_color_asked() {
@@ -60,13 +68,19 @@ pc::MachineConfig Session::machine() const {
   m.colour = palette_ != Palette::mono;
   m.ega = m.colour ? pc::EgaAnswer::colour : pc::EgaAnswer::monochrome;
   m.mouse = keys_from_tty_;
-  m.stdout_redirected = !stdout_is_tty_;
+  m.stdout_redirected = !stdout_is_tty_ || pager_off_screen();
   m.keep_output = false;  // every byte is passed on as it comes
   m.files_dir = ".";
   return m;
 }
 
 // ---- Taking over the screen -------------------------------------------------------
+
+// Keys from a terminal that cannot show the screen, pages through standard
+// output: the run is a plain pager on it.
+bool Session::pager_off_screen() const {
+  return pages_through_stdout_ && keys_from_tty_ && !terminal_usable_;
+}
 
 // From the first change of the screen on the terminal is the viewer's
 // screen; console output written before it has gone to standard output.
@@ -80,7 +94,12 @@ bool Session::screen_changing() {
     set_leave_sequence(screen_.leave_sequence());
     return true;
   }
-  return !keys_from_tty_;  // scripted: the run goes on off-screen
+  if (!keys_from_tty_) return true;  // scripted: the run goes on off-screen
+  if (pager_off_screen()) {
+    set_input_modes();
+    return true;
+  }
+  return false;  // the run ends: the terminal cannot show the screen
 }
 
 // ---- Output ---------------------------------------------------------------------
@@ -168,14 +187,17 @@ void Session::take_events() {
 }
 
 // Blocks on the terminal (and the event pipe) until a key or a mouse report
-// is decoded; an ESC waits kEscapeWaitMs for the rest of a sequence.
+// is decoded and ready; an ESC waits kEscapeWaitMs for the rest of a
+// sequence, a left press until it is known to be a click or a hold.
 bool Session::wait_terminal(pc::InputStep& step) {
-  for (;;) {
+  DecodedInput in;
+  while (in.keys.empty() && mouse_ready_.empty()) {
+    int click_wait = clicks_.wait_ms(monotonic_ms());
+    bool escape_wait = decoder_.waiting() && (click_wait < 0 || kEscapeWaitMs <= click_wait);
     pollfd fds[2] = {{tty_fd_, POLLIN, 0}, {terminal_event_fd(), POLLIN, 0}};
-    int ready = poll(fds, 2, decoder_.waiting() ? kEscapeWaitMs : -1);
+    int ready = poll(fds, 2, escape_wait ? kEscapeWaitMs : click_wait);
     if (ready < 0 && errno != EINTR) return false;
-    DecodedInput in;
-    if (ready == 0) decoder_.time_out(in);
+    if (ready == 0 && escape_wait) decoder_.time_out(in);
     if (ready > 0 && (fds[1].revents & POLLIN)) take_events();
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR))) {
       uint8_t buffer[4096];
@@ -186,13 +208,19 @@ bool Session::wait_terminal(pc::InputStep& step) {
         return false;  // the terminal has gone
       }
     }
-    if (in.empty()) continue;
-    step = pc::InputStep{};
-    step.keys = std::move(in.keys);
-    for (const MouseReport& r : in.mouse) mouse_.add(r, step);
-    step.left_held = mouse_.left_held();
-    return true;
+    std::vector<std::vector<MouseReport>> batches;
+    clicks_.take(in.mouse, monotonic_ms(), batches);
+    in.mouse.clear();
+    mouse_ready_.insert(mouse_ready_.end(), batches.begin(), batches.end());
   }
+  step = pc::InputStep{};
+  step.keys = std::move(in.keys);
+  if (!mouse_ready_.empty()) {  // one batch a step: a press seen held is a step of its own
+    for (const MouseReport& r : mouse_ready_.front()) mouse_.add(r, step);
+    mouse_ready_.pop_front();
+  }
+  step.left_held = mouse_.left_held();
+  return true;
 }
 
 // Standard input byte for byte as keyboard bytes; at its end, ESC after ESC

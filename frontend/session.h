@@ -9,7 +9,9 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "../platform/native/native_run.h"
 #include "../platform/pc/pc_model.h"
@@ -28,6 +30,12 @@ class Session : public pc::Host {
   // Looks at the streams and the terminal; changes nothing.
   explicit Session(std::string program_name);
   ~Session() override;
+
+  // The run sends its pages through standard output (/s): on a terminal
+  // that cannot show the screen the screen is then kept off-screen, handle 1
+  // goes to standard output and the keys still come from the terminal.
+  // Set before machine().
+  void set_pages_through_stdout(bool on) { pages_through_stdout_ = on; }
 
   // The machine this terminal amounts to: colour or monochrome, a mouse
   // when keys come from the terminal, handle 1 redirected or not.
@@ -55,6 +63,7 @@ class Session : public pc::Host {
   bool wait_terminal(pc::InputStep& step);
   bool wait_stream(pc::InputStep& step);
   void take_events();
+  bool pager_off_screen() const;
   void flush_console();
   void write_stdout(const uint8_t* bytes, size_t count);
 
@@ -73,9 +82,13 @@ class Session : public pc::Host {
   Screen screen_;
   KeyDecoder decoder_;
   MouseCounts mouse_;
+  ClickTimer clicks_;
+  std::deque<std::vector<MouseReport>> mouse_ready_;  // reports to hand on, a step each
   Spooler spooler_;
   bool input_ended_ = false;  // standard input is at its end
   int escapes_fed_ = 0;       // ESCs fed since then
+
+  bool pages_through_stdout_ = false;  // the command tail asks for /s
 };
 
 }  // namespace frontend

@@ -76,13 +76,29 @@ sed 's/\t/        /g; s/$/\r/' "$text" > "$work/expected.txt"
 cmp -s "$work/expected.txt" "$work/DOC01.TXT" || fail "the text copy DOC01.TXT differs from the document"
 
 # ---- The mouse ------------------------------------------------------------------------
-# A click seen whole is PgDn; motion of a row is a line; the right button ends the run.
+# A click is PgDn; motion of a row is a line; the right button ends the run.
 t send-keys -t main -l "$esc[<0;10;5M$esc[<0;10;5m"
 wait_row 0 "$(first_row_of 24)" || fail "a left click did not page down"
 t send-keys -t main -l "$esc[<35;10;5M$esc[<35;10;6M"
 wait_row 0 "$(first_row_of 25)" || fail "a row of motion down did not scroll a line"
 t send-keys -t main -l "$esc[<64;10;6M"
 wait_row 0 "$(first_row_of 24)" || fail "a wheel notch up did not scroll a line back"
+# A press and its release apart, as a hand makes them: released within a
+# quarter of a second it is a click (PgDn); still down after that, a hold (Up).
+t send-keys -t main -l "$esc[<0;10;6M"
+sleep 0.1
+t send-keys -t main -l "$esc[<0;10;6m"
+wait_row 0 "$(first_row_of 48)" || fail "a click of 0.1 s did not page down"
+t send-keys -t main -l "$esc[<0;10;6M"
+sleep 0.6
+wait_row 0 "$(first_row_of 47)" || fail "a press held for 0.6 s did not scroll up while held"
+t send-keys -t main -l "$esc[<0;10;6m"
+sleep 0.3
+[ "$(screen_row 0)" = "$(first_row_of 47)" ] || fail "the release of a held press moved the page"
+t send-keys -t main -H 1b 5b 4d 20 2a 26  # the older encoding: a press ...
+sleep 0.1
+t send-keys -t main -H 1b 5b 4d 23 2a 26  # ... and a release, telling no button
+wait_row 0 "$(first_row_of 71)" || fail "a click of 0.1 s in the older encoding did not page down"
 t send-keys -t main -l "$esc[<2;10;6M"
 wait_ended || fail "the right button did not end the run"
 [ "$(cat "$work/rc" 2> /dev/null)" = 0 ] || fail "right button: exit code $(cat "$work/rc")"

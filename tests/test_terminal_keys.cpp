@@ -2,6 +2,7 @@
 // to DOS keyboard bytes, mouse reports, and the counts the driver keeps.
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -249,6 +250,91 @@ TEST(TerminalMouseCounts, MotionStopsAtTheCountersEnds) {
   EXPECT_EQ(down.motion_vertical, INT16_MAX);
   pc::InputStep up = counts_of({{Action::motion, -1, 0, 0}}, counts);
   EXPECT_EQ(up.motion_vertical, INT16_MIN);
+}
+
+// ---- When a left press is seen ----------------------------------------------------
+
+// What the viewer's poll finds in one step handed on.
+struct Seen {
+  uint16_t left = 0, right = 0;
+  bool held = false;
+  int16_t vertical = 0;
+  bool operator==(const Seen&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Seen& s) {
+  return os << "{left " << s.left << ", right " << s.right << ", held " << s.held << ", vertical "
+            << s.vertical << "}";
+}
+
+TEST(TerminalClickTiming, ALeftPressIsHandedOnAsAClickOrAHold) {
+  using frontend::ClickTimer;
+  // Reports read at a time (none: the wait for the click ran out) and the
+  // steps handed on then.
+  struct Read {
+    int64_t at;
+    std::vector<MouseReport> reports;
+    std::vector<Seen> steps;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Read> reads;
+  };
+  const MouseReport press{Action::press, 0, 5, 5}, release{Action::release, 0, 5, 5};
+  const Seen click{1, 0, false, 0}, hold{1, 0, true, 0}, let_go{0, 0, false, 0};
+  const Case cases[] = {
+      {"released after 120 ms: a click", {{0, {press}, {}}, {120, {release}, {click}}}},
+      {"released after 250 ms: still a click", {{0, {press}, {}}, {250, {release}, {click}}}},
+      {"press and release in one read", {{7, {press, release}, {click}}}},
+      {"an old-style release ends the click",
+       {{0, {press}, {}}, {90, {{Action::release, -1, 5, 5}}, {click}}}},
+      {"still down after 250 ms: a hold, then its release",
+       {{0, {press}, {}}, {249, {}, {}}, {251, {}, {hold}}, {900, {release}, {let_go}}}},
+      {"a release read late, with no wait in between: the hold first",
+       {{0, {press}, {}}, {400, {release}, {hold, let_go}}}},
+      {"a drag within the click waits behind the press",
+       {{0, {press}, {}},
+        {100, {{Action::motion, 0, 6, 5}}, {}},
+        {200, {{Action::release, 0, 6, 5}}, {{1, 0, false, 16}}}}},
+      {"a drag past the click's time comes with the hold",
+       {{0, {press}, {}}, {100, {{Action::motion, 0, 6, 5}}, {}}, {300, {}, {{1, 0, true, 16}}}}},
+      {"the right button and motion pass at once",
+       {{0, {{Action::press, 2, 5, 5}}, {{0, 1, false, 0}}},
+        {10, {{Action::motion, -1, 7, 5}}, {{0, 0, false, 32}}}}},
+      {"a second click after the first",
+       {{0, {press}, {}},
+        {100, {release}, {click}},
+        {150, {press}, {}},
+        {260, {release}, {click}}}},
+  };
+  for (const Case& c : cases) {
+    ClickTimer timer;
+    MouseCounts counts;
+    for (const Read& r : c.reads) {
+      std::vector<std::vector<MouseReport>> ready;
+      timer.take(r.reports, r.at, ready);
+      std::vector<Seen> steps;
+      for (const auto& batch : ready) {
+        pc::InputStep step = counts_of(batch, counts);
+        steps.push_back(
+            {step.left_presses, step.right_presses, step.left_held, step.motion_vertical});
+      }
+      EXPECT_EQ(steps, r.steps) << c.what << ", at " << r.at << " ms";
+    }
+  }
+}
+
+TEST(TerminalClickTiming, TheWaitEndsJustPastTheClicksTime) {
+  frontend::ClickTimer timer;
+  std::vector<std::vector<MouseReport>> ready;
+  EXPECT_EQ(timer.wait_ms(0), -1);  // nothing held back: no wait
+  timer.take({{Action::press, 0, 1, 1}}, 1000, ready);
+  EXPECT_EQ(timer.wait_ms(1000), 251);
+  EXPECT_EQ(timer.wait_ms(1200), 51);
+  EXPECT_EQ(timer.wait_ms(1400), 0);
+  timer.tick(1251, ready);
+  EXPECT_EQ(ready.size(), 1u);
+  EXPECT_EQ(timer.wait_ms(1251), -1);
 }
 
 }  // namespace
