@@ -4,7 +4,7 @@
 # their tabs expanded, /h sends them as stored with two form feeds and never
 # takes over the screen; without a spooler, or with one that fails, the run
 # reports the failure and ends with exit code 1.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
 begin_terminal_test "$1" "$2"

@@ -3,7 +3,7 @@
 # viewer draws them, colours or their stand-ins, PgDn, the end with ESC and
 # the terminal given back; a bad argument printed like any command's output;
 # a terminal too small for the screen.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/frontend/tmux_harness.sh"
 begin_terminal_test "$1" "$2"

@@ -1,10 +1,12 @@
 // The core's machine interface over the PC model: every operation becomes a
 // service call with registers in and out. A service that ends the run (exit,
-// spent input, a service the model lacks) jumps back to run_viewer; the core
-// has no destructors, so leaving its frames this way is safe.
+// spent input, a service the model lacks, a call past the budget) jumps back
+// to run_routine; the core has no destructors, so leaving its frames this way
+// is safe.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "machine.h"
 #include "native_run.h"
@@ -14,10 +16,32 @@ namespace {
 
 // ---- The machine the core runs on ----------------------------------------
 
+long g_call_budget = native::kCallBudget;  // calls the core may make without new input
+long g_calls_left = native::kCallBudget;   // of those, the calls left
+
+// Stands between the model and a run's own input host, and renews the run's
+// budget of calls whenever that host hands a step with something in it.
+class Renewing final : public pc::InputHost {
+ public:
+  explicit Renewing(pc::InputHost* host) : host_(host) {}
+  bool next_input(pc::InputStep& step, bool keyboard_only) override {
+    if (!host_ || !host_->next_input(step, keyboard_only)) return false;
+    if (!step.keys.empty() || step.left_presses || step.right_presses || step.left_held ||
+        step.motion_vertical || step.motion_horizontal)
+      g_calls_left = g_call_budget;
+    return true;
+  }
+  pc::InputHost* host() const { return host_; }
+
+ private:
+  pc::InputHost* host_;
+};
+
 pc::PcModel* g_model = nullptr;  // the model of the current run or attachment
 uint16_t g_records = 0;          // offset of the first LineRecord
-bool g_running = false;          // a jump target is set (run_viewer, run_routine)
+bool g_running = false;          // a jump target is set (run_routine)
 jmp_buf g_jump;                  // where a run-ending service returns to
+pc::RunEnd g_end;                // how it ended, when it jumps there
 
 pc::PcModel& model() {
   if (!g_model) {
@@ -27,15 +51,35 @@ pc::PcModel& model() {
   return *g_model;
 }
 
-// Ends the run when a service did not simply complete.
-void check(pc::Service s) {
-  if (s == pc::Service::done) return;
-  if (g_running) std::longjmp(g_jump, static_cast<int>(s));
-  std::fprintf(stderr, "native machine: the run ended outside run_viewer: %s\n",
-               s == pc::Service::exited    ? "the program exited"
-               : s == pc::Service::stopped ? "the input is spent"
-                                           : model().last_error.c_str());
+[[noreturn]] void end_run(pc::RunEnd end) {
+  if (g_running) {
+    g_end = end;
+    std::longjmp(g_jump, 1);
+  }
+  std::fprintf(stderr, "native machine: the run ended outside run_routine: %s\n",
+               end == pc::RunEnd::exited    ? "the program exited"
+               : end == pc::RunEnd::stopped ? "the input is spent"
+                                            : model().last_error.c_str());
   std::abort();
+}
+
+// Ends the run when a service did not simply complete, or when it was one
+// call more than the budget allows.
+void check(pc::Service s) {
+  switch (s) {
+    case pc::Service::done:
+      break;
+    case pc::Service::exited:
+      end_run(pc::RunEnd::exited);
+    case pc::Service::stopped:
+      end_run(pc::RunEnd::stopped);
+    case pc::Service::unsupported:
+      end_run(pc::RunEnd::unsupported);
+  }
+  if (--g_calls_left >= 0) return;
+  model().last_error = "no end within the call budget: " + std::to_string(g_call_budget) +
+                       " calls without new input";
+  end_run(pc::RunEnd::over_budget);
 }
 
 // Calls a service with AX, BX, CX, DX as given (the rest 0, DS = ES = the
@@ -66,17 +110,6 @@ DosResult result(const pc::Regs& r) { return {r.ax, static_cast<uint8_t>(r.carry
 // A byte of real-mode memory: the offset wraps within its segment, the address within 1 MB.
 uint8_t& memory_at(uint16_t segment, uint16_t offset) {
   return model().memory[(segment * 16u + offset) & 0xFFFFFu];
-}
-
-native::RunEnd run_end(int jumped) {
-  switch (static_cast<pc::Service>(jumped)) {
-    case pc::Service::exited:
-      return native::RunEnd::exited;
-    case pc::Service::stopped:
-      return native::RunEnd::stopped;
-    default:
-      return native::RunEnd::unsupported;
-  }
 }
 
 }  // namespace
@@ -182,25 +215,28 @@ void attach(pc::PcModel& m, uint16_t records) {
   g_model = &m;
   g_records = records;
   g_running = false;
+  g_call_budget = g_calls_left = kCallBudget;
 }
 
-RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)()) {
+RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)(), long call_budget) {
   attach(m, records);
-  int jumped = setjmp(g_jump);
-  if (jumped != 0) {
-    g_running = false;
-    return run_end(jumped);
+  g_call_budget = g_calls_left = call_budget;
+  Renewing renewing(m.input);
+  m.input = &renewing;
+  g_end = RunEnd::returned;
+  if (setjmp(g_jump) == 0) {
+    g_running = true;
+    routine();
   }
-  g_running = true;
-  routine();
   g_running = false;
-  return RunEnd::returned;
+  m.input = renewing.host();
+  return g_end;
 }
 
-// The viewer never returns: its run ends in an exit, a spent input or a
-// service the model lacks.
-RunEnd run_viewer(pc::PcModel& m, uint16_t records) {
-  return run_routine(m, records, viewer::viewer_main);
+// The viewer never returns: its run ends in an exit, a spent input, a
+// service the model lacks or a spent budget.
+RunEnd run_viewer(pc::PcModel& m, uint16_t records, long call_budget) {
+  return run_routine(m, records, viewer::viewer_main, call_budget);
 }
 
 }  // namespace native

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -97,9 +98,9 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
   seg[2] = 0x00;  // first segment past the program's memory: 0xA000
   seg[3] = 0xA0;
   seg[0x80] = static_cast<uint8_t>(tail.size());
-  std::memcpy(seg + 0x81, tail.data(), tail.size());
+  std::copy(tail.begin(), tail.end(), seg + 0x81);
   seg[0x81 + tail.size()] = 0x0D;
-  std::memcpy(seg + 0x100, image.data(), image.size());
+  std::copy(image.begin(), image.end(), seg + 0x100);  // an empty image has no data() to copy
 }
 
 // ---- Dispatch ------------------------------------------------------------
