@@ -14,9 +14,9 @@ using pc::RunEnd;
 
 // Service calls and port accesses a run may make without the input host
 // handing it a step: far more than the viewer makes for any one key (about
-// 1,500 in the longest scenario; a page
-// drawn under retrace waits, a whole document printed or copied), and a sure
-// end to a loop that polls on without end.
+// 1,500 in the longest scenario; a page drawn under retrace waits, a whole
+// document printed or copied), and a sure end to a loop that polls on
+// without end.
 inline constexpr long kCallBudget = 2'000'000;
 
 // The model must hold a loaded program (PcModel::load); records_offset is the
