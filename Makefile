@@ -12,6 +12,9 @@ all: deps
 
 test: all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TARGET_MESSAGES=OFF -DVIEWER_SANITIZE=ON > /dev/null
+	@cmake --build $(BUILD)/asan -j $(JOBS) -- --no-print-directory
+	@cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
 
 run: all
 	@$(BUILD)/bin/DOC01

@@ -291,7 +291,13 @@ int Session::finish(const native::RunResult& run) {
               term ? term : "");
       break;
     }
-    case native::RunEnd::returned:  // not an end of run_viewer
+    case native::RunEnd::over_budget:
+      fprintf(stderr, "%s: the viewer ran on without waiting for input: %s\n", program_.c_str(),
+              run.error.c_str());
+      code = 2;
+      break;
+    case native::RunEnd::returned:  // not ends of run_viewer
+    case native::RunEnd::fault:
     case native::RunEnd::unsupported:
       fprintf(stderr, "%s: the viewer asked for a service this machine lacks: %s\n",
               program_.c_str(), run.error.c_str());

@@ -7,10 +7,10 @@
 # Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
-begin_terminal_test "$1" "$2" tmux-optional
+begin_terminal_test "$1" "$2"
 shim=$build/tests/close_fails_shim.so
 [ -f "$shim" ] || { echo "FAIL: $shim is missing: build the tests first (make)"; exit 1; }
-command -v setsid > /dev/null || { echo "SKIP: setsid is not installed"; exit 77; }
+command -v setsid > /dev/null || { echo "FAIL: setsid is missing: sudo apt-get install -y util-linux"; exit 1; }
 cd "$work"
 
 # run [PRELOAD]: Alt-F, y, ESC from standard input, with no terminal.

@@ -3,7 +3,7 @@
 # argument, pages through a redirected standard output (/s and /p), a find
 # typed on a redirected standard input, and the text copy. Every output must
 # match byte for byte, and the exit codes must agree.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) only where DOSBox cannot start.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 build=$(cd "$1" && pwd)
 exe=$build/dos/DOC01.EXE
@@ -17,7 +17,7 @@ fail() {
 for f in "$exe" "$native"; do
   [ -f "$f" ] || { echo "FAIL: $f is missing: build the shipped set first (make)"; exit 1; }
 done
-command -v dosbox > /dev/null || { echo "SKIP: dosbox is not installed"; exit 77; }
+command -v dosbox > /dev/null || { echo "FAIL: dosbox is missing: sudo apt-get install -y dosbox"; exit 1; }
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/dosbox_shipped.XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -67,9 +67,9 @@ SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy HOME="$work" timeout 120 \
   dosbox -conf "$work/dosbox.conf" -c "mount c $work/c" -c "c:" -c "RUN.BAT" \
   > "$work/dosbox.log" 2>&1
 if [ ! -f "$work/c/STARTED.TXT" ]; then
-  echo "SKIP: DOSBox cannot start here:"
+  echo "FAIL: DOSBox did not start:"
   tail -5 "$work/dosbox.log"
-  exit 77
+  exit 1
 fi
 status=0
 [ -f "$work/c/DONE.TXT" ] || fail "the DOSBox runs did not all finish"

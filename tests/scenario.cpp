@@ -12,14 +12,8 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "../platform/native/native_run.h"
-#if HAVE_DOS_EMU
 #include "../platform/emu/dos_emu.h"
-#endif
-
-#ifndef VIEWER_BIN_PATH
-#define VIEWER_BIN_PATH "viewer.bin"
-#endif
+#include "../platform/native/native_run.h"
 
 namespace scenario {
 
@@ -73,15 +67,15 @@ Scenario numbered(int lines, const std::string& script, const std::string& tail)
   return s;
 }
 
-std::vector<Target> targets() {
-#if HAVE_DOS_EMU
-  return {Target::native, Target::dos};
-#else
-  return {Target::native};
-#endif
-}
+std::vector<Target> targets() { return {Target::native, Target::dos}; }
 
 const char* target_name(Target t) { return t == Target::native ? "native" : "dos"; }
+
+void PrintTo(Target t, std::ostream* os) { *os << target_name(t); }
+
+std::string target_test_name(const ::testing::TestParamInfo<Target>& info) {
+  return target_name(info.param);
+}
 
 std::string read_text(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -112,47 +106,19 @@ Outcome run(const Scenario& s, Target target) {
   out.pc = std::make_unique<pc::PcModel>(machine, out.host.get());
   out.pc->load(image.bytes, s.tail);
 
-  if (target == Target::native) {
-    switch (native::run_viewer(*out.pc, image.records_offset).end) {
-      case native::RunEnd::exited:
-        out.exited = true;
-        break;
-      case native::RunEnd::stopped:
-        out.stopped = true;
-        break;
-      case native::RunEnd::unsupported:
-      case native::RunEnd::refused:
-      case native::RunEnd::returned:
-        out.unsupported = true;
-        break;
-    }
-  } else {
-#if HAVE_DOS_EMU
-    switch (emu::run_dos(*out.pc, docpack::make_mz(image), s.tail)) {
-      case emu::RunEnd::exited:
-        out.exited = true;
-        break;
-      case emu::RunEnd::stopped:
-        out.stopped = true;
-        break;
-      case emu::RunEnd::unsupported:
-        out.unsupported = true;
-        break;
-      case emu::RunEnd::fault:
-        out.fault = true;
-        break;
-    }
-#else
-    throw std::logic_error("scenario: the dos target is not built here");
-#endif
-  }
+  out.end = target == Target::native ? native::run_viewer(*out.pc, image.records_offset).end
+                                     : emu::run_dos(*out.pc, docpack::make_mz(image), s.tail);
+  if (out.end == pc::RunEnd::fault || out.end == pc::RunEnd::over_budget ||
+      out.end == pc::RunEnd::returned || out.end == pc::RunEnd::refused)
+    ADD_FAILURE() << "the " << target_name(target) << " run ended "
+                  << ::testing::PrintToString(out.end) << ": " << out.pc->last_error;
   out.exit_code = out.pc->exit_code;
   return out;
 }
 
 Outcome run_numbered(const std::string& script, int lines, Target target) {
   Outcome out = run(numbered(lines, script), target);
-  EXPECT_FALSE(out.unsupported) << out.pc->last_error;
+  EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
   return out;
 }
 
@@ -171,3 +137,26 @@ std::string Outcome::file(const std::string& name) const {
 }
 
 }  // namespace scenario
+
+void pc::PrintTo(RunEnd end, std::ostream* os) {
+  switch (end) {
+    case RunEnd::exited:
+      *os << "exited";
+      return;
+    case RunEnd::stopped:
+      *os << "stopped";
+      return;
+    case RunEnd::unsupported:
+      *os << "unsupported";
+      return;
+    case RunEnd::fault:
+      *os << "fault";
+      return;
+    case RunEnd::over_budget:
+      *os << "over_budget";
+      return;
+    case RunEnd::returned:
+      *os << "returned";
+      return;
+  }
+}

@@ -3,19 +3,28 @@
 // against the native core or the DOS executable under the emulator, and the
 // outcome is the machine as the run left it.
 #pragma once
+#include <gtest/gtest.h>
+
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "../platform/pc/run_end.h"
 #include "pc_script.h"
 #include "../tools/docpack/pack.h"
 #include "../viewer/image.h"
 
+namespace pc {
+void PrintTo(RunEnd end, std::ostream* os);  // "exited", "over_budget" ... in test messages
+}  // namespace pc
+
 namespace scenario {
 
 enum class Target { native, dos };
+void PrintTo(Target t, std::ostream* os);  // "native" or "dos"
 
 struct Scenario {
   std::vector<std::string> document;  // the lines, as bytes
@@ -30,14 +39,15 @@ struct Scenario {
 struct Outcome {
   std::unique_ptr<pc::ScriptHost> host;  // the script, with the steps the run left unread
   std::unique_ptr<pc::PcModel> pc;       // the machine after the run
-  bool exited = false;                   // the program ended (else: stopped at a key wait)
+  pc::RunEnd end = pc::RunEnd::stopped;  // how the run ended
   int exit_code = -1;
-  bool unsupported = false;  // a service the model lacks was asked for
-  bool stopped = false;      // the run stopped at a key wait with the script spent
-  bool fault = false;        // dos target: the emulated program faulted
   uint16_t records_offset = 0;
   std::string files_dir;              // where the run's file services wrote
   std::shared_ptr<void> files_owner;  // removes a fresh files_dir with the last copy
+  bool exited() const { return end == pc::RunEnd::exited; }    // the program ended
+  bool stopped() const { return end == pc::RunEnd::stopped; }  // at a key wait, script spent
+  bool unsupported() const { return end == pc::RunEnd::unsupported; }  // a service the model lacks
+  bool fault() const { return end == pc::RunEnd::fault; }  // dos: the emulated program faulted
   // Shorthands over pc.
   uint8_t ch(int row, int col) const { return pc->cell_char(row, col); }
   uint8_t attr(int row, int col) const { return pc->cell_attr(row, col); }
@@ -50,6 +60,8 @@ struct Outcome {
   std::string file(const std::string& name) const;  // its bytes ("" when missing)
 };
 
+// Runs a scenario within the targets' budgets; a run that faults or runs
+// over its budget fails the test.
 Outcome run(const Scenario& s, Target target = Target::native);
 
 // The packed image of a scenario's document (viewer.bin from the build).
@@ -66,9 +78,18 @@ Scenario numbered(int lines, const std::string& script, const std::string& tail 
 // the test (with the model's last error) and the outcome is returned as is.
 Outcome run_numbered(const std::string& script, int lines, Target target);
 
-// The targets available in this build (native always; dos when the emulator is built).
+// Both targets, and the name of each ("native" or "dos").
 std::vector<Target> targets();
-const char* target_name(Target t);  // "native" or "dos", for test names
+const char* target_name(Target t);
+
+// The fixture of the tests that run on both targets: GetParam() is the
+// target. INSTANTIATE_ON_TARGETS(Fixture) runs its tests as
+// Targets/Fixture.Test/native and Targets/Fixture.Test/dos.
+class OnTargets : public ::testing::TestWithParam<Target> {};
+std::string target_test_name(const ::testing::TestParamInfo<Target>& info);
+#define INSTANTIATE_ON_TARGETS(fixture)                                                \
+  INSTANTIATE_TEST_SUITE_P(Targets, fixture, ::testing::ValuesIn(scenario::targets()), \
+                           scenario::target_test_name)
 
 // The bytes of a file, as text or as bytes (empty when it cannot be read).
 std::string read_text(const std::filesystem::path& path);

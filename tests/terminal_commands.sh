@@ -2,7 +2,7 @@
 # DOC01 driven by a user in a real terminal (tmux): find, repeat, the page
 # jump with its prompt and cursor, Home and End, the help box, the text copy
 # to the current directory, and the mouse through the terminal's reports.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"

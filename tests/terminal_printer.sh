@@ -7,7 +7,7 @@
 # printout is a job of its own that goes to the spooler while the user reads
 # on; without a spooler, or with one that fails, the run reports the failure
 # after the screen and ends with exit code 1.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"

@@ -4,7 +4,7 @@
 # the terminal given back; a bad argument printed like any command's output;
 # a terminal too small for the screen; a terminal of 24 rows, with every
 # prompt and question in sight; a terminal that cannot show the screen.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"

@@ -3,7 +3,7 @@
 # (tmux): SIGTERM, SIGHUP and Ctrl-C end the run as those signals end any
 # program, with the terminal's modes, screen and mouse as they were; Ctrl-Z
 # gives the terminal back while stopped and fg takes it again.
-# Arguments: BUILD_DIR SOURCE_DIR. Exit 77 (skipped) where tmux is missing.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"

@@ -7,11 +7,11 @@
 # endings are the viewer's bytes exactly; on a terminal the shell's prompt
 # comes on a fresh line after them, and a write error is followed by its
 # cause on standard error.
-# Arguments: BUILD_DIR SOURCE_DIR. The parts in tmux are skipped without it.
+# Arguments: BUILD_DIR SOURCE_DIR.
 set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
-begin_terminal_test "$1" "$2" tmux-optional
-command -v setsid > /dev/null || { echo "SKIP: setsid is not installed"; exit 77; }
+begin_terminal_test "$1" "$2"
+command -v setsid > /dev/null || { echo "FAIL: setsid is missing: sudo apt-get install -y util-linux"; exit 1; }
 cd "$work"
 
 # The lines FIRST to LAST (1-based) as /s writes them: tabs as 8 blanks, CR LF.
@@ -56,7 +56,6 @@ stdout_lines 1 24 > expected
 cmp -s expected out || fail "empty input: standard output is not the first page"
 
 # ---- A terminal with redirected streams -------------------------------------------------
-command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit ${status:-0}; }
 start_shell 80 25
 
 run_viewer "$doc /s > pages.txt"

@@ -60,7 +60,7 @@ struct OwnDir {
   }
 };
 
-class CopyPrint : public ::testing::TestWithParam<Target> {
+class CopyPrint : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const std::string& script, const std::string& tail = "",
                        const pc::Faults& faults = {},
@@ -74,7 +74,7 @@ class CopyPrint : public ::testing::TestWithParam<Target> {
     s.machine.faults = faults;
     s.machine.files_dir = dir;
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
     return out;
   }
 };
@@ -92,7 +92,7 @@ TEST_P(CopyPrint, QuestionsStandOnRow10OfTheClearedTextArea) {
   for (const Case& c : {Case{"Alt-F", kCopyPrompt, 5}, Case{"Alt-H", kPrinterPrompt, 29}}) {
     SCOPED_TRACE(c.key);
     scenario::Outcome out = go(c.key);
-    ASSERT_TRUE(out.stopped);
+    ASSERT_TRUE(out.stopped());
     EXPECT_EQ(out.row(10).substr(c.col, c.prompt.size()), c.prompt);
     EXPECT_EQ(out.row(0), std::string(80, '\0'));
     EXPECT_EQ(out.attr(0, 0), 0x1F);
@@ -128,7 +128,7 @@ TEST_P(CopyPrint, CopyQuestionAnswers) {
     scenario::Outcome out = go(std::string("Alt-F ") + c.answer);
     EXPECT_EQ(out.has_file(kCopyName), c.written);
     if (c.written) EXPECT_EQ(out.file(kCopyName), expected);
-    EXPECT_EQ(out.exited, c.ends);
+    EXPECT_EQ(out.exited(), c.ends);
     EXPECT_EQ(out.console_text(), kCopyPrompt) << "no help box, no message";
     if (c.ends) {
       EXPECT_EQ(out.exit_code, 0);
@@ -168,7 +168,7 @@ TEST_P(CopyPrint, PrinterQuestionAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     scenario::Outcome out = go(std::string("PgDn Alt-H ") + c.answer);
-    ASSERT_FALSE(out.exited);
+    ASSERT_FALSE(out.exited());
     EXPECT_EQ(out.printer_text(), c.printed ? expected : "");
     EXPECT_EQ(out.vars().top_line, 24);
     EXPECT_EQ(out.vars().next_line, 48);
@@ -189,7 +189,7 @@ TEST_P(CopyPrint, WritesTheExactByteStreams) {
     scenario::Outcome print = go("Alt-H 'y'", "", {}, lines);
     EXPECT_EQ(print.printer_text(), expanded(lines));
     scenario::Outcome hard = go("'y'", " /h", {}, lines);
-    EXPECT_TRUE(hard.exited);
+    EXPECT_TRUE(hard.exited());
     EXPECT_EQ(hard.exit_code, 0);
     EXPECT_EQ(hard.printer_text(), as_stored(lines));
   }
@@ -251,7 +251,7 @@ TEST_P(CopyPrint, FailuresReportTheWriteErrorAndEndWithCode1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     scenario::Outcome out = go(c.script, c.tail, c.faults);
-    EXPECT_TRUE(out.exited);
+    EXPECT_TRUE(out.exited());
     EXPECT_EQ(out.exit_code, 1);
     EXPECT_FALSE(out.has_file(kCopyName)) << "no cut-short copy is left";
     EXPECT_EQ(long(out.pc->printer_bytes.size()), c.printed);
@@ -281,7 +281,6 @@ TEST_P(CopyPrint, ARefusedCreateLeavesAnExistingFile) {
   EXPECT_EQ(out.file(kCopyName), "older copy");
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, CopyPrint, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(CopyPrint);
 
 }  // namespace

@@ -212,7 +212,7 @@ TEST(DosEmu, EveryWayOffTheModelEndsTheRunLoudly) {
        emu::RunEnd::fault,
        "code outside the program segment"},  // jmp 3000h:0
       {"a word from a port", {0xBA, 0xDA, 0x03, 0xED}, emu::RunEnd::fault, "IN of 2 bytes"},
-      {"a loop without end", {0xEB, 0xFE}, emu::RunEnd::fault, "block budget"},
+      {"a loop without end", {0xEB, 0xFE}, emu::RunEnd::over_budget, "block budget"},
       {"a port the model lacks", {0xE4, 0x60}, emu::RunEnd::unsupported, ""},
       {"a DOS function the model lacks", {0xB4, 0x30, 0xCD, 0x21}, emu::RunEnd::unsupported, ""},
   };

@@ -115,7 +115,6 @@ std::string first_difference(const uint8_t* a, const uint8_t* b, size_t n, const
 class DosParity : public ::testing::TestWithParam<Session> {};
 
 TEST_P(DosParity, BothBuildsLeaveTheSameMachine) {
-  if (scenario::targets().size() < 2) GTEST_SKIP() << "the DOS emulator is not built here";
   const Session& session = GetParam();
   Scenario s;
   s.document = document();
@@ -129,16 +128,15 @@ TEST_P(DosParity, BothBuildsLeaveTheSameMachine) {
 
   Outcome n = scenario::run(s, Target::native);
   Outcome d = scenario::run(s, Target::dos);
-  ASSERT_FALSE(n.unsupported) << n.pc->last_error;
-  ASSERT_FALSE(d.unsupported) << d.pc->last_error;
-  ASSERT_FALSE(d.fault) << d.pc->last_error;
+  ASSERT_FALSE(n.unsupported()) << n.pc->last_error;
+  ASSERT_FALSE(d.unsupported()) << d.pc->last_error;
+  ASSERT_FALSE(d.fault()) << d.pc->last_error;
 
   // The session did what it is named for.
-  EXPECT_EQ(n.exited, session.exits);
+  EXPECT_EQ(n.exited(), session.exits);
   EXPECT_NE(everything_written(n).find(session.evidence), std::string::npos) << session.evidence;
 
-  EXPECT_EQ(n.exited, d.exited);
-  EXPECT_EQ(n.stopped, d.stopped);
+  EXPECT_EQ(n.end, d.end);
   EXPECT_EQ(n.exit_code, d.exit_code);
   EXPECT_EQ(n.host->remaining(), d.host->remaining());
   // Video memory of both adapters, the cursor, border and ports.

@@ -46,7 +46,7 @@ std::vector<std::string> shipped_like(const std::vector<int>& verses) {
   return lines;
 }
 
-class Find : public ::testing::TestWithParam<Target> {
+class Find : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const std::vector<std::string>& document, const std::string& script,
                        const std::string& tail = "") {
@@ -55,8 +55,8 @@ class Find : public ::testing::TestWithParam<Target> {
     s.script = script;
     s.tail = tail;
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
-    EXPECT_FALSE(out.exited);
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
+    EXPECT_FALSE(out.exited());
     return out;
   }
 };
@@ -91,7 +91,7 @@ void expect_search(const scenario::Outcome& out, const Expect& e) {
 // " Find:" and 14 blanks over columns 34-53; the cursor waits visible at column 40.
 TEST_P(Find, PromptCoversColumns34To53AndWaitsAtColumn40) {
   scenario::Outcome open = go(scenario::numbered_lines(449), "F7 'ab'");
-  ASSERT_TRUE(open.stopped);
+  ASSERT_TRUE(open.stopped());
   std::string expected = status_text();
   expected.replace(34, 20, " Find:ab            ");
   EXPECT_EQ(open.row(24).substr(0, 79), expected);
@@ -146,7 +146,8 @@ TEST_P(Find, StoresThePatternFolded) {
     const char* typed;
     const char* stored;
   };
-  for (const Case& c : {Case{"tHe", "the"}, Case{"ab1", "ab1"}, Case{"[A-Z]@", "[a-z]@"}}) {
+  for (const Case& c :
+       {Case{"tHe", "the"}, Case{"ab1", "ab1"}, Case{"[A-Z]@", "[a-z]@"}, Case{"Z@[`{", "z@[`{"}}) {
     SCOPED_TRACE(c.typed);
     scenario::Outcome out =
         go(scenario::numbered_lines(30), "F7 '" + std::string(c.typed) + "' Enter");
@@ -189,7 +190,11 @@ TEST_P(Find, MatchesFoldedWithinOneLineAndFindsThePageOfTheMatch) {
        {96, 100, 4, 2, 0}},
       {"capitals in the line", {{30, "the LORD said"}}, "F7 'lord' Enter", {24, 30, 6, 4, 0}},
       {"capitals in the pattern", {{30, "the lord said"}}, "F7 'LoRd' Enter", {24, 30, 6, 4, 0}},
+      {"Z in the line", {{30, "the ZEAL of"}}, "F7 'zeal' Enter", {24, 30, 6, 4, 0}},
       {"[ does not match {", {{30, "x{y"}}, "F7 'x[y' Enter", {0, -1, 0, 0, 1}},
+      {"{ does not match [", {{30, "x[y"}}, "F7 'x{y' Enter", {0, -1, 0, 0, 1}},
+      {"@ does not match `", {{30, "x`y"}}, "F7 'x@y' Enter", {0, -1, 0, 0, 1}},
+      {"` does not match @", {{30, "x@y"}}, "F7 'x`y' Enter", {0, -1, 0, 0, 1}},
       {"no match across a line end",
        {{50, "ends with ab"}, {51, "cd begins"}},
        "F7 'abcd' Enter",
@@ -389,7 +394,6 @@ TEST_P(Find, F3FindsTheByteFF) {
                 {72, 77, 5, 2, 0});
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Find, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(Find);
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string help_line(int r) {
   return std::string(line, line + 39);
 }
 
-class HelpBox : public ::testing::TestWithParam<Target> {
+class HelpBox : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const std::string& script, bool colour = true, const std::string& tail = "",
                        bool redirected = false) {
@@ -37,8 +37,8 @@ class HelpBox : public ::testing::TestWithParam<Target> {
     s.machine.colour = colour;
     s.machine.stdout_redirected = redirected;
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
-    EXPECT_FALSE(out.exited);
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
+    EXPECT_FALSE(out.exited());
     return out;
   }
 };
@@ -53,7 +53,7 @@ TEST_P(HelpBox, ShowsTheBoxInAWindowOverThePage) {
   for (const Case& c : {Case{true, 0x30, 0x1F}, Case{false, 0x0F, 0x07}}) {
     SCOPED_TRACE(c.colour ? "colour" : "monochrome");
     scenario::Outcome out = go("PgDn F1", c.colour);
-    ASSERT_TRUE(out.stopped);
+    ASSERT_TRUE(out.stopped());
     for (int r = 0; r <= 16; ++r) {
       SCOPED_TRACE(r);
       std::string row = out.row(r);
@@ -74,7 +74,7 @@ TEST_P(HelpBox, ShowsTheBoxInAWindowOverThePage) {
 TEST_P(HelpBox, OnlyEscAndTheRightButtonCloseIt) {
   const std::string ignored = "PgDn F1 'x' Enter PgDn F1 F7 Alt-F Lclick Mv:20 Mv:-20";
   scenario::Outcome open = go(ignored);
-  ASSERT_TRUE(open.stopped);
+  ASSERT_TRUE(open.stopped());
   EXPECT_EQ(open.row(0).substr(0, 39), help_line(0));
   const uint8_t* text = kImageAtLoad.help_text;
   EXPECT_EQ(open.console_text(), std::string(text, text + kHelpTextSize)) << "written once";
@@ -112,7 +112,6 @@ TEST_P(HelpBox, StandardOutputModes) {
   EXPECT_EQ(redirected.row(0).substr(0, 41), std::string(41, ' '));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, HelpBox, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(HelpBox);
 
 }  // namespace

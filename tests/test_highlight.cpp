@@ -14,7 +14,7 @@ namespace {
 using scenario::Scenario;
 using scenario::Target;
 
-class Highlight : public ::testing::TestWithParam<Target> {
+class Highlight : public scenario::OnTargets {
  protected:
   // 60 numbered lines with line 30 (row 6 of the page at 24) replaced.
   scenario::Outcome go(const std::string& line30, const std::string& script,
@@ -29,7 +29,7 @@ class Highlight : public ::testing::TestWithParam<Target> {
     s.header.status_attr = status_attr;
     s.header.normal_attr = 0x70;  // apart from every highlight attribute tested
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
     return out;
   }
 };
@@ -138,7 +138,7 @@ TEST_P(Highlight, TakesTheColumnFromTheMatchLinePastPage256) {
   s.document[6200] = "\tzq";
   s.script = "F7 'zq' Enter";
   scenario::Outcome out = scenario::run(s, GetParam());
-  ASSERT_FALSE(out.unsupported) << out.pc->last_error;
+  ASSERT_FALSE(out.unsupported()) << out.pc->last_error;
   ASSERT_EQ(out.vars().top_line, 6192);
   ASSERT_EQ(out.vars().match_row, 8);
   EXPECT_EQ(out.vars().match_screen_col, 8);
@@ -153,7 +153,6 @@ TEST_P(Highlight, AChapterSearchPaintsOneCell) {
   EXPECT_EQ(cells_in(out, 6, 0x4E), std::vector<int>{9});
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Highlight, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(Highlight);
 
 }  // namespace

@@ -39,8 +39,7 @@ const std::vector<std::string> kLines = {"\t\t\t\t   January 1", " ", "last line
 // The three views: the DOS viewer, an image packed in memory, a packed EXE.
 std::vector<SegmentView> views() {
   std::vector<SegmentView> out;
-  std::vector<uint8_t> bin = read_bytes(kBuild + "/dos/viewer.bin");
-  if (bin.empty()) return out;
+  const std::vector<uint8_t>& bin = scenario::viewer_bin();
   out.push_back({"viewer.bin", bin, 0x100});
   docpack::Image im = docpack::build_image(bin, kLines, {}, "DOC01.TXT");
   out.push_back({"image", im.bytes, 0x100});
@@ -50,10 +49,7 @@ std::vector<SegmentView> views() {
 
 class ImageLayout : public ::testing::Test {
  protected:
-  void SetUp() override {
-    all = views();
-    if (all.empty()) GTEST_SKIP() << "no DOS viewer in this build (build/dos/viewer.bin)";
-  }
+  void SetUp() override { all = views(); }
   std::vector<SegmentView> all;
 };
 

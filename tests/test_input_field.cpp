@@ -15,7 +15,7 @@ using scenario::Target;
 
 const std::string kFindPrompt = " Find:              ";
 
-class InputField : public ::testing::TestWithParam<Target> {
+class InputField : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const std::string& script, int lines = 449) {
     return scenario::run_numbered(script, lines, GetParam());
@@ -45,7 +45,7 @@ TEST_P(InputField, AcceptsByASignedLowerAndAnUnsignedUpperBound) {
     SCOPED_TRACE(hex(c.byte));
     // Find field: stopped inside the input, the echo is all that reached the console.
     scenario::Outcome typing = go("F7 " + hex(c.byte));
-    ASSERT_TRUE(typing.stopped);
+    ASSERT_TRUE(typing.stopped());
     EXPECT_EQ(typing.console_text(), kFindPrompt + (c.find_takes ? std::string(1, c.byte) : ""));
     scenario::Outcome find = go("F7 " + hex(c.byte) + " Enter");
     EXPECT_EQ(find.vars().find_field.count, c.find_takes ? 1 : 0);
@@ -90,7 +90,7 @@ TEST_P(InputField, EndsOnEnterOnEscAndWhenFull) {
 // attribute kept) with the cursor on it; in an empty field it does nothing.
 TEST_P(InputField, BackspaceBlanksTheLastCellAndIsIgnoredInAnEmptyField) {
   scenario::Outcome erasing = go("'5' '7' Bksp");
-  ASSERT_TRUE(erasing.stopped);
+  ASSERT_TRUE(erasing.stopped());
   EXPECT_EQ(erasing.ch(24, 51), ' ');
   EXPECT_EQ(erasing.attr(24, 51), 0x4E);
   EXPECT_EQ(erasing.pc->cursor_row, 24);
@@ -142,7 +142,6 @@ TEST_P(InputField, LeavesMouseActionsForTheNextKeyRead) {
   EXPECT_EQ(out.vars().page_field.count, 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, InputField, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(InputField);
 
 }  // namespace

@@ -27,7 +27,7 @@ struct Move {
   uint16_t next;       // next_line afterwards
 };
 
-class Navigation : public ::testing::TestWithParam<Target> {
+class Navigation : public scenario::OnTargets {
  protected:
   scenario::Outcome go(int lines, const std::string& script, const std::string& tail = "") {
     return scenario::run(scenario::numbered(lines, script, tail), GetParam());
@@ -36,8 +36,8 @@ class Navigation : public ::testing::TestWithParam<Target> {
     for (const Move& m : moves) {
       SCOPED_TRACE(std::string(m.what) + ": " + m.script);
       scenario::Outcome out = go(m.lines, m.script);
-      ASSERT_FALSE(out.unsupported) << out.pc->last_error;
-      ASSERT_FALSE(out.exited);
+      ASSERT_FALSE(out.unsupported()) << out.pc->last_error;
+      ASSERT_FALSE(out.exited());
       EXPECT_EQ(out.vars().top_line, m.top);
       EXPECT_EQ(out.vars().next_line, m.next);
     }
@@ -132,8 +132,8 @@ TEST_P(Navigation, ValuesHandedBackByCommandsAreDispatchedAsKeys) {
   for (const Back& b : cases) {
     SCOPED_TRACE(std::string(b.what) + ": " + b.script);
     scenario::Outcome out = go(b.lines, b.script);
-    ASSERT_FALSE(out.unsupported) << out.pc->last_error;
-    ASSERT_FALSE(out.exited);
+    ASSERT_FALSE(out.unsupported()) << out.pc->last_error;
+    ASSERT_FALSE(out.exited());
     EXPECT_EQ(out.vars().top_line, b.top);
     EXPECT_EQ(out.vars().next_line, b.next);
     EXPECT_EQ(out.vars().restore_view, b.restore_view);
@@ -144,7 +144,7 @@ TEST_P(Navigation, TheCopyQuestionAnsweredWithEscEndsTheRun) {
   for (const char* answer : {"Esc", "Rclick"}) {
     SCOPED_TRACE(answer);
     scenario::Outcome out = go(449, std::string("PgDn Alt-F ") + answer + " PgDn");
-    ASSERT_TRUE(out.exited);
+    ASSERT_TRUE(out.exited());
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.vars().next_line, 48);
   }
@@ -172,7 +172,7 @@ TEST_P(Navigation, EscAndTheRightButtonEndTheRunWithNextLineUnchanged) {
   for (const char* end : {"Esc", "Rclick"}) {
     SCOPED_TRACE(end);
     scenario::Outcome out = go(449, std::string("PgDn ") + end + " PgDn");
-    ASSERT_TRUE(out.exited);
+    ASSERT_TRUE(out.exited());
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.vars().top_line, 24);
     EXPECT_EQ(out.vars().next_line, 48);
@@ -188,7 +188,7 @@ TEST_P(Navigation, PauseModeShowsTheNextPageOnAnyKey) {
   for (const char* key : {"'x'", "F1", "F7", "Alt-F", "PgUp", "Home", "Up", "End", "Lclick"}) {
     SCOPED_TRACE(key);
     scenario::Outcome out = go(30, key, " /p");
-    ASSERT_FALSE(out.exited);
+    ASSERT_FALSE(out.exited());
     EXPECT_EQ(out.vars().top_line, 24);
     EXPECT_EQ(out.vars().next_line, 30);
     EXPECT_EQ(out.vars().restore_view, 0);
@@ -212,7 +212,7 @@ TEST_P(Navigation, PauseModeEndsOnAKeyWhileTheLastPageIsShown) {
   for (const End& e : ends) {
     SCOPED_TRACE(e.what);
     scenario::Outcome out = go(e.lines, e.script, " /p");
-    ASSERT_TRUE(out.exited);
+    ASSERT_TRUE(out.exited());
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.pc->cursor_row, e.row);
     EXPECT_EQ(out.pc->cursor_col, e.col);
@@ -224,9 +224,6 @@ TEST_P(Navigation, PauseModeEndsOnAKeyWhileTheLastPageIsShown) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Navigation, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) {
-                           return info.param == Target::native ? "native" : "dos";
-                         });
+INSTANTIATE_ON_TARGETS(Navigation);
 
 }  // namespace

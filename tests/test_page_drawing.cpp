@@ -22,12 +22,12 @@ struct Cell {
   uint8_t ch, attr;
 };
 
-class PageDrawing : public ::testing::TestWithParam<Target> {
+class PageDrawing : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const Scenario& s) {
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
-    EXPECT_FALSE(out.exited);
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
+    EXPECT_FALSE(out.exited());
     return out;
   }
   static void expect_cells(const scenario::Outcome& out, const std::vector<Cell>& cells) {
@@ -406,9 +406,6 @@ TEST_P(PageDrawing, TheStatusLineShowsTheArrowsAndLeavesTheCursorOnColumn78) {
   EXPECT_EQ(out.pc->cursor_col, 78);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, PageDrawing, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) {
-                           return info.param == Target::native ? "native" : "dos";
-                         });
+INSTANTIATE_ON_TARGETS(PageDrawing);
 
 }  // namespace

@@ -11,7 +11,7 @@ namespace {
 
 using scenario::Target;
 
-class PageJump : public ::testing::TestWithParam<Target> {
+class PageJump : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const std::string& script, int lines = 449) {
     return scenario::run_numbered(script, lines, GetParam());
@@ -27,7 +27,7 @@ std::string status_text() {
 // is not echoed, and the cursor waits visible at column 51.
 TEST_P(PageJump, PromptCoversColumns44To54AndWaitsAtColumn51) {
   scenario::Outcome out = go("'5'");
-  ASSERT_TRUE(out.stopped);
+  ASSERT_TRUE(out.stopped());
   std::string expected = status_text();
   expected.replace(44, 11, " Page:     ");
   EXPECT_EQ(out.row(24).substr(0, 79), expected);
@@ -137,7 +137,6 @@ TEST_P(PageJump, LettersAndExtendedKeysInThePromptChangeNothing) {
   EXPECT_EQ(out.vars().top_line, 264);
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, PageJump, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(PageJump);
 
 }  // namespace

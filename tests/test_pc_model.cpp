@@ -98,6 +98,19 @@ TEST(PcModelLoad, PutsThePrefixTailAndImageWhereDosPutsThem) {
   EXPECT_EQ(seg[0xFFFF], 0);
 }
 
+TEST(PcModelLoad, AnEmptyImageAndTailLeaveNothingOfTheLastProgram) {
+  PcModel m(MachineConfig{});
+  m.load({0xE9, 0x12, 0x34}, " /s");
+  m.load({}, "");
+  const uint8_t* seg = m.segment(pc::kProgramSegment);
+  EXPECT_EQ(seg[0], 0xCD);
+  EXPECT_EQ(seg[0x80], 0);
+  EXPECT_EQ(seg[0x81], 0x0D);
+  EXPECT_EQ(seg[0x82], 0);
+  EXPECT_EQ(seg[0x100], 0);
+  EXPECT_EQ(seg[0x102], 0);
+}
+
 TEST(PcModelLoad, RefusesAnImagePastTheSegmentAndAnOverlongTail) {
   PcModel m(MachineConfig{});
   EXPECT_NO_THROW(m.load(std::vector<uint8_t>(0xFF00, 1), std::string(126, 'a')));

@@ -102,7 +102,7 @@ TEST(ReadKey, MotionBeforeStartUpIsDropped) {
 // ---- Through whole runs, on every target ------------------------------------------
 // A document of 100 lines; the first page is on show when the script begins.
 
-class ReadKeyRun : public ::testing::TestWithParam<Target> {};
+class ReadKeyRun : public scenario::OnTargets {};
 
 TEST_P(ReadKeyRun, MouseActionsMoveTheViewAsTheirKeys) {
   struct Case {
@@ -134,15 +134,12 @@ TEST_P(ReadKeyRun, MouseActionsMoveTheViewAsTheirKeys) {
     s.machine.mouse = c.mouse;
     s.script = c.script;
     scenario::Outcome out = scenario::run(s, GetParam());
-    ASSERT_FALSE(out.unsupported) << out.pc->last_error;
-    EXPECT_EQ(out.exited, c.exited);
+    ASSERT_FALSE(out.unsupported()) << out.pc->last_error;
+    EXPECT_EQ(out.exited(), c.exited);
     EXPECT_EQ(out.vars().top_line, c.top);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ReadKeyRun, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) {
-                           return info.param == Target::native ? "native" : "dos";
-                         });
+INSTANTIATE_ON_TARGETS(ReadKeyRun);
 
 }  // namespace

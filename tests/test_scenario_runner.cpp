@@ -12,7 +12,7 @@ namespace {
 using scenario::Scenario;
 using scenario::Target;
 
-class ScenarioRunner : public ::testing::TestWithParam<Target> {};
+class ScenarioRunner : public scenario::OnTargets {};
 
 TEST_P(ScenarioRunner, ARunEndsByExitOrAtTheKeyWaitWithTheScriptSpent) {
   struct Case {
@@ -26,9 +26,9 @@ TEST_P(ScenarioRunner, ARunEndsByExitOrAtTheKeyWaitWithTheScriptSpent) {
     s.document = scenario::numbered_lines(30);
     s.script = c.script;
     scenario::Outcome out = scenario::run(s, GetParam());
-    ASSERT_FALSE(out.unsupported) << out.pc->last_error;
-    EXPECT_EQ(out.exited, c.exited);
-    EXPECT_EQ(out.stopped, c.stopped);
+    ASSERT_FALSE(out.unsupported()) << out.pc->last_error;
+    EXPECT_EQ(out.exited(), c.exited);
+    EXPECT_EQ(out.stopped(), c.stopped);
     EXPECT_EQ(out.exit_code, c.exited ? 0 : -1);
     EXPECT_EQ(out.host->remaining(), 0u);
   }
@@ -39,7 +39,7 @@ TEST_P(ScenarioRunner, TheOutcomeShowsTheMachineAndTheViewersVariables) {
   s.document = scenario::numbered_lines(30);
   s.script = "PgDn";
   scenario::Outcome out = scenario::run(s, GetParam());
-  ASSERT_TRUE(out.stopped);
+  ASSERT_TRUE(out.stopped());
   EXPECT_EQ(out.vars().top_line, 24);
   EXPECT_EQ(out.row(0).substr(0, 7), "line 24");
   EXPECT_EQ(out.ch(0, 0), 'l');
@@ -63,8 +63,7 @@ TEST_P(ScenarioRunner, EachRunGetsAFreshFilesDirectoryRemovedWithTheOutcome) {
   EXPECT_FALSE(std::filesystem::exists(dir));
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, ScenarioRunner, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(ScenarioRunner);
 
 TEST(ScenarioImage, TheImageCarriesTheDocumentBehindTheViewer) {
   Scenario s;

@@ -35,10 +35,10 @@ struct BuildImage {
   uint16_t records_offset;     // the first record's offset in the segment
 };
 
-// The image of every build present: EXEs always, native builds when built.
+// The image of every build, EXE and native; a missing build has no bytes.
 std::vector<BuildImage> shipped_images() {
   std::vector<BuildImage> out;
-  const size_t code = read_bytes(kBuild + "/dos/viewer.bin").size();
+  const size_t code = scenario::viewer_bin().size();
   for (int day = 1; day <= 31; ++day) {
     const fs::path exe_path = kBuild + "/dos/" + day_name(day) + ".EXE";
     std::vector<uint8_t> exe = read_bytes(exe_path);
@@ -48,8 +48,11 @@ std::vector<BuildImage> shipped_images() {
     else
       out.push_back({exe_path.string(), {}, 0});
     const fs::path native_path = kBuild + "/bin/" + day_name(day);
-    if (!fs::exists(native_path)) continue;
     std::vector<uint8_t> elf = read_bytes(native_path);
+    if (elf.empty()) {
+      out.push_back({native_path.string(), {}, 0});
+      continue;
+    }
     docpack::SlotPlace place = docpack::find_image_slot(elf);
     native::ImageSlot slot;
     std::memcpy(&slot, elf.data() + place.offset, sizeof slot);
@@ -77,10 +80,7 @@ std::vector<std::string> records_of(const BuildImage& b, size_t* walk_end) {
 
 class ShippedSet : public ::testing::Test {
  protected:
-  void SetUp() override {
-    if (!fs::exists(kBuild + "/dos/viewer.bin")) GTEST_SKIP() << "no DOS viewer in this build";
-    images = shipped_images();
-  }
+  void SetUp() override { images = shipped_images(); }
   std::vector<BuildImage> images;
 };
 
@@ -218,7 +218,7 @@ std::vector<std::string> document_lines(const std::string& name) {
 TEST(ShippedGenerator, RefusesADocumentThatBreaksARuleNamingDayAndLine) {
   const std::vector<std::string> doc02 = document_lines("DOC02");
   const std::vector<std::string> doc01 = document_lines("DOC01");
-  if (doc02.empty() || doc01.empty()) GTEST_SKIP() << "no generated documents in this build";
+  ASSERT_FALSE(doc02.empty() || doc01.empty()) << "no generated documents in " << kBuild << "/docs";
   auto last_mark = [](const std::vector<std::string>& l) {
     size_t n = l.size();
     while (n-- > 0)

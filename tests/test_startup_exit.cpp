@@ -14,11 +14,11 @@ namespace {
 using scenario::Scenario;
 using scenario::Target;
 
-class StartupExit : public ::testing::TestWithParam<Target> {
+class StartupExit : public scenario::OnTargets {
  protected:
   scenario::Outcome go(Scenario s) {
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
     return out;
   }
   static Scenario five_lines() {
@@ -43,7 +43,7 @@ class StartupExit : public ::testing::TestWithParam<Target> {
 
 TEST_P(StartupExit, ColourStartUpFillsInTheNormalAttributeAndDrawsTheFirstPage) {
   scenario::Outcome out = go(five_lines());
-  ASSERT_FALSE(out.exited);
+  ASSERT_FALSE(out.exited());
   const Variables& v = out.vars();
   EXPECT_EQ(v.video_segment, 0xB800);
   EXPECT_EQ(v.page_attr, 0x1F);
@@ -76,7 +76,7 @@ TEST_P(StartupExit, MonochromeStartUpClearsThroughTheBiosAndTouchesNoPort) {
   Scenario s = five_lines();
   s.machine.colour = false;
   scenario::Outcome out = go(s);
-  ASSERT_FALSE(out.exited);
+  ASSERT_FALSE(out.exited());
   EXPECT_EQ(out.vars().video_segment, 0xB000);
   EXPECT_EQ(out.vars().page_attr, 0x07);
   EXPECT_EQ(out.pc->retrace_reads, 0);
@@ -128,7 +128,7 @@ TEST_P(StartupExit, EscLeavesABlankScreenAndTheSavedCursor) {
     s.machine.colour = colour;
     s.script = "Esc";
     scenario::Outcome out = go(s);
-    ASSERT_TRUE(out.exited);
+    ASSERT_TRUE(out.exited());
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_TRUE(filled(out, colour ? 0xB800 : 0xB000, 0, ' ', 0x07));
     EXPECT_EQ(out.pc->border, 0);
@@ -149,7 +149,7 @@ TEST_P(StartupExit, NoMouseDriverLeavesTheMouseAbsent) {
   s.machine.mouse = false;
   s.script = "PgDn";
   scenario::Outcome out = go(s);
-  ASSERT_FALSE(out.exited);
+  ASSERT_FALSE(out.exited());
   EXPECT_EQ(out.vars().mouse_present, 0);
 }
 
@@ -169,10 +169,7 @@ TEST_P(StartupExit, EveryTurnTakesTheMatchColumnAgain) {
   EXPECT_EQ(forgotten.attr(3, 11), 0x4E) << "the painted cells stay until the next draw";
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, StartupExit, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) {
-                           return info.param == Target::native ? "native" : "dos";
-                         });
+INSTANTIATE_ON_TARGETS(StartupExit);
 
 // ---- The retrace wait ------------------------------------------------------
 

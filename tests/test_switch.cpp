@@ -19,7 +19,7 @@ const std::string kBanner =
 const std::string kUnknown = "Unknown Parameter.";
 const std::string kPrinterPrompt = "Printer ready? <y/n>: ";
 
-class Switch : public ::testing::TestWithParam<Target> {
+class Switch : public scenario::OnTargets {
  protected:
   scenario::Outcome go(const std::string& tail, const std::string& script = "") {
     Scenario s;
@@ -29,7 +29,7 @@ class Switch : public ::testing::TestWithParam<Target> {
     s.machine.cursor_row = 5;
     s.machine.cursor_col = 7;
     scenario::Outcome out = scenario::run(s, GetParam());
-    EXPECT_FALSE(out.unsupported) << out.pc->last_error;
+    EXPECT_FALSE(out.unsupported()) << out.pc->last_error;
     return out;
   }
 };
@@ -80,13 +80,13 @@ TEST_P(Switch, EveryFormOfTheTail) {
     scenario::Outcome out = go(cs.tail);
     const Variables& v = out.vars();
     if (cs.kind == bad) {
-      EXPECT_TRUE(out.exited);
+      EXPECT_TRUE(out.exited());
       EXPECT_EQ(out.exit_code, 1);
       EXPECT_EQ(out.console_text(), kBanner + kUnknown);
       expect_screen_untouched(out);
       continue;
     }
-    ASSERT_TRUE(out.stopped) << "waits for a key";
+    ASSERT_TRUE(out.stopped()) << "waits for a key";
     if (cs.kind == h) {
       EXPECT_EQ(out.console_text(), kPrinterPrompt);
       expect_screen_untouched(out);
@@ -134,7 +134,7 @@ TEST_P(Switch, HardCopyAnswers) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.answer);
     scenario::Outcome out = go(" /h", c.answer);
-    EXPECT_TRUE(out.exited);
+    EXPECT_TRUE(out.exited());
     EXPECT_EQ(out.exit_code, 0);
     EXPECT_EQ(out.printer_text(), c.printed ? stream : "");
     EXPECT_EQ(out.console_text(), kPrinterPrompt) << "the answer is not echoed";
@@ -143,7 +143,6 @@ TEST_P(Switch, HardCopyAnswers) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Targets, Switch, ::testing::ValuesIn(scenario::targets()),
-                         [](const auto& info) { return scenario::target_name(info.param); });
+INSTANTIATE_ON_TARGETS(Switch);
 
 }  // namespace

@@ -24,15 +24,15 @@ finish() {
 trap finish EXIT
 
 need_tmux() {
-  command -v tmux > /dev/null || { echo "SKIP: tmux is not installed"; exit 77; }
+  command -v tmux > /dev/null || { echo "FAIL: tmux is missing: sudo apt-get install -y tmux"; exit 1; }
 }
 
-# begin_terminal_test BUILD_DIR SOURCE_DIR [tmux-optional]: skips the test
-# (exit 77) without tmux unless tmux-optional; sets build and source to the
-# absolute directories, doc and text to DOC01 and its text, and status_text to
-# the status line; fails when DOC01 or its text has not been built.
+# begin_terminal_test BUILD_DIR SOURCE_DIR: fails without tmux; sets build
+# and source to the absolute directories, doc and text to DOC01 and its text,
+# and status_text to the status line; fails when DOC01 or its text has not
+# been built.
 begin_terminal_test() {
-  [ "${3:-}" = tmux-optional ] || need_tmux
+  need_tmux
   build=$(cd "$1" && pwd)
   source=$(cd "$2" && pwd)
   doc=$build/bin/DOC01

@@ -217,7 +217,9 @@ void on_block(uc_engine* uc, uint64_t address, uint32_t, void* user) {
   const uint64_t segment = uint64_t(pc::kProgramSegment) * 16;
   if (address < segment || address >= segment + 0x10000)
     return fault(uc, run, "code outside the program segment, at " + where(uc));
-  if (--run.budget < 0) fault(uc, run, "no end within the block budget, at " + where(uc));
+  if (--run.budget >= 0) return;
+  if (!run.ended) run.model.last_error = "no end within the block budget, at " + where(uc);
+  finish(uc, run, RunEnd::over_budget);
 }
 
 // Owns the engine for the length of a run.
@@ -295,7 +297,8 @@ RunEnd run_dos(pc::PcModel& model, const std::vector<uint8_t>& exe, const std::s
     run.ended = true;
     run.end = RunEnd::fault;
   }
-  if (run.end == RunEnd::fault) std::fprintf(stderr, "dos_emu: %s\n", model.last_error.c_str());
+  if (run.end == RunEnd::fault || run.end == RunEnd::over_budget)
+    std::fprintf(stderr, "dos_emu: %s\n", model.last_error.c_str());
   return run.end;
 }
 

@@ -1,10 +1,12 @@
 // The core's machine interface over the PC model: every operation becomes a
 // service call with registers in and out. A service that ends the run (exit,
-// spent input, a service the model lacks) jumps back to run_viewer; the core
-// has no destructors, so leaving its frames this way is safe.
+// spent input, a service the model lacks, a call past the budget) jumps back
+// to run_routine; the core has no destructors, so leaving its frames this way
+// is safe.
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "machine.h"
 #include "native_run.h"
@@ -14,10 +16,15 @@ namespace {
 
 // ---- The machine the core runs on ----------------------------------------
 
+long g_call_budget = native::kCallBudget;  // calls the core may make without new input
+long g_calls_left = native::kCallBudget;   // of those, the calls left
+
 pc::PcModel* g_model = nullptr;  // the model of the current run or attachment
 uint16_t g_records = 0;          // offset of the first LineRecord
-bool g_running = false;          // a jump target is set (run_viewer, run_routine)
+bool g_running = false;          // a jump target is set (run_routine)
 jmp_buf g_jump;                  // where a run-ending service returns to
+pc::RunEnd g_end;                // how it ended, when it jumps there
+long g_inputs_seen = 0;          // the model's steps with input when the budget was last renewed
 
 pc::PcModel& model() {
   if (!g_model) {
@@ -27,15 +34,41 @@ pc::PcModel& model() {
   return *g_model;
 }
 
-// Ends the run when a service did not simply complete.
-void check(pc::Service s) {
-  if (s == pc::Service::done) return;
-  if (g_running) std::longjmp(g_jump, static_cast<int>(s));
-  std::fprintf(stderr, "native machine: the run ended outside run_viewer: %s\n",
-               s == pc::Service::exited    ? "the program exited"
-               : s == pc::Service::stopped ? "the input is spent"
-                                           : model().last_error.c_str());
+[[noreturn]] void end_run(pc::RunEnd end) {
+  if (g_running) {
+    g_end = end;
+    std::longjmp(g_jump, 1);
+  }
+  std::fprintf(stderr, "native machine: the run ended outside run_routine: %s\n",
+               end == pc::RunEnd::exited    ? "the program exited"
+               : end == pc::RunEnd::stopped ? "the input is spent"
+                                            : model().last_error.c_str());
   std::abort();
+}
+
+// Ends the run when a service did not simply complete, or when it was one
+// call more than the budget allows.
+void check(pc::Service s) {
+  switch (s) {
+    case pc::Service::done:
+      break;
+    case pc::Service::exited:
+      end_run(pc::RunEnd::exited);
+    case pc::Service::stopped:
+      end_run(pc::RunEnd::stopped);
+    case pc::Service::unsupported:
+      end_run(pc::RunEnd::unsupported);
+    case pc::Service::refused:
+      end_run(pc::RunEnd::refused);
+  }
+  if (model().steps_with_input != g_inputs_seen) {  // new input renews the budget
+    g_inputs_seen = model().steps_with_input;
+    g_calls_left = g_call_budget;
+  }
+  if (--g_calls_left >= 0) return;
+  model().last_error = "no end within the call budget: " + std::to_string(g_call_budget) +
+                       " calls without new input";
+  end_run(pc::RunEnd::over_budget);
 }
 
 // Calls a service with AX, BX, CX, DX as given (the rest 0, DS = ES = the
@@ -62,19 +95,6 @@ pc::Regs int21(uint16_t ax, uint16_t bx = 0, uint16_t cx = 0, uint16_t dx = 0) {
 pc::Regs int33(uint16_t ax, uint16_t bx = 0) { return call(0x33, ax, bx); }
 
 DosResult result(const pc::Regs& r) { return {r.ax, static_cast<uint8_t>(r.carry ? 1 : 0)}; }
-
-native::RunEnd run_end(int jumped) {
-  switch (static_cast<pc::Service>(jumped)) {
-    case pc::Service::exited:
-      return native::RunEnd::exited;
-    case pc::Service::stopped:
-      return native::RunEnd::stopped;
-    case pc::Service::refused:
-      return native::RunEnd::refused;
-    default:
-      return native::RunEnd::unsupported;
-  }
-}
 
 }  // namespace
 
@@ -176,26 +196,28 @@ void attach(pc::PcModel& m, uint16_t records) {
   g_model = &m;
   g_records = records;
   g_running = false;
+  g_call_budget = g_calls_left = kCallBudget;
+  g_inputs_seen = m.steps_with_input;
 }
 
-RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)()) {
+RunEnd run_routine(pc::PcModel& m, uint16_t records, void (*routine)(), long call_budget) {
   attach(m, records);
-  int jumped = setjmp(g_jump);
-  if (jumped != 0) {
-    g_running = false;
-    return run_end(jumped);
+  g_call_budget = g_calls_left = call_budget;
+  g_inputs_seen = m.steps_with_input;
+  g_end = RunEnd::returned;
+  if (setjmp(g_jump) == 0) {
+    g_running = true;
+    routine();
   }
-  g_running = true;
-  routine();
   g_running = false;
-  return RunEnd::returned;
+  return g_end;
 }
 
 // The viewer never returns: its run ends in an exit, a spent input, a
-// screen the host refused or a service the model lacks.
-RunResult run_viewer(pc::PcModel& m, uint16_t records) {
+// screen the host refused, a service the model lacks or a spent budget.
+RunResult run_viewer(pc::PcModel& m, uint16_t records, long call_budget) {
   RunResult result;
-  result.end = run_routine(m, records, viewer::viewer_main);
+  result.end = run_routine(m, records, viewer::viewer_main, call_budget);
   result.exit_code = m.exited ? m.exit_code : -1;
   if (result.end != RunEnd::exited) result.error = m.last_error;
   result.file_error = m.file_error;

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -87,9 +88,9 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
   seg[2] = 0x00;  // first segment past the program's memory: 0xA000
   seg[3] = 0xA0;
   seg[0x80] = static_cast<uint8_t>(tail.size());
-  std::memcpy(seg + 0x81, tail.data(), tail.size());
+  std::copy(tail.begin(), tail.end(), seg + 0x81);
   seg[0x81 + tail.size()] = 0x0D;
-  if (!image.empty()) std::memcpy(seg + 0x100, image.data(), image.size());
+  std::copy(image.begin(), image.end(), seg + 0x100);  // an empty image has no data() to copy
 }
 
 // ---- Dispatch ------------------------------------------------------------
@@ -451,7 +452,11 @@ bool PcModel::wait_for_input(InputStep& step, bool keyboard_only) {
   told_changing_ = false;
   if (!host) return false;
   host->input_wait(keyboard_only);
-  return host->next_input(step, keyboard_only);
+  if (!host->next_input(step, keyboard_only)) return false;
+  if (!step.keys.empty() || step.left_presses || step.right_presses || step.left_held ||
+      step.motion_vertical || step.motion_horizontal)
+    ++steps_with_input;
+  return true;
 }
 
 // 07h and 08h: the next keyboard byte, asking the host for keys while the buffer is empty.

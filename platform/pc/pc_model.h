@@ -183,10 +183,11 @@ class PcModel {
   int bells = 0;                       // BEL written to the console
   bool exited = false;
   int exit_code = -1;
-  std::string last_error;  // what an unsupported service was
-  std::string file_error;  // the first file service the host failed: "NAME: its cause"
-  long input_polls = 0;    // INT 21h 0Bh calls
-  long idle_polls = 0;     // 0Bh answers of 0 since the mouse was last read
+  std::string last_error;     // what an unsupported service was
+  std::string file_error;     // the first file service the host failed: "NAME: its cause"
+  long input_polls = 0;       // INT 21h 0Bh calls
+  long idle_polls = 0;        // 0Bh answers of 0 since the mouse was last read
+  long steps_with_input = 0;  // steps from the host that held a key or a mouse action
 
   // ---- Keyboard and mouse ----
   std::deque<uint8_t> keyboard;  // bytes waiting for INT 21h 07h/08h
