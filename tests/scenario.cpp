@@ -139,24 +139,8 @@ std::string Outcome::file(const std::string& name) const {
 }  // namespace scenario
 
 void pc::PrintTo(RunEnd end, std::ostream* os) {
-  switch (end) {
-    case RunEnd::exited:
-      *os << "exited";
-      return;
-    case RunEnd::stopped:
-      *os << "stopped";
-      return;
-    case RunEnd::unsupported:
-      *os << "unsupported";
-      return;
-    case RunEnd::fault:
-      *os << "fault";
-      return;
-    case RunEnd::over_budget:
-      *os << "over_budget";
-      return;
-    case RunEnd::returned:
-      *os << "returned";
-      return;
-  }
+  static const char* const kNames[] = {"exited",      "stopped", "unsupported", "fault",
+                                       "over_budget", "refused", "returned"};
+  static_assert(sizeof kNames / sizeof kNames[0] == static_cast<int>(RunEnd::returned) + 1);
+  *os << kNames[static_cast<int>(end)];
 }
