@@ -4,8 +4,7 @@
 // borrowed for a far store and given back at once.
 #include "../machine.h"
 
-// Linker-script symbols: byte 0 of the segment and the first byte behind the code.
-extern "C" uint8_t dos_segment_start[];
+// Linker-script symbol: the first byte behind the code.
 extern "C" uint8_t dos_code_end[];
 
 // ---- The calls ----------------------------------------------------------
@@ -39,7 +38,10 @@ asm(".section .text.dos_services,\"ax\",@progbits\n"
 
 // ---- The program segment -------------------------------------------------
 
-uint8_t* segment_base() { return dos_segment_start; }
+// The link puts byte 0 of the segment at address 0 (dos_segment_start in
+// dos.ld). Written as the constant, not the symbol, so that an offset in the
+// segment is its own address to the compiler: no displacement to add.
+uint8_t* segment_base() { return reinterpret_cast<uint8_t*>(uintptr_t(0)); }
 uint16_t records_offset() { return uint16_t(uintptr_t(dos_code_end)); }
 
 // ---- INT 10h: video BIOS -------------------------------------------------
