@@ -44,60 +44,95 @@ asm(".section .text.dos_services,\"ax\",@progbits\n"
 uint8_t* segment_base() { return reinterpret_cast<uint8_t*>(uintptr_t(0)); }
 uint16_t records_offset() { return uint16_t(uintptr_t(dos_code_end)); }
 
+// ---- Loading the registers -----------------------------------------------
+
+// The compiler loads a constant into a register with a 32-bit move, 6 bytes
+// in real mode. So the service numbers are written into the instructions, a
+// byte move into AH (2 bytes) or a 16-bit move into AX (3 bytes); and where
+// a caller passes a constant (__builtin_constant_p once the call is inlined)
+// the other registers are loaded the same way, by a 16-bit move written
+// into the instruction. A value known only at run time goes through the
+// register's constraint as usual.
+#define AH(n) "movb $" #n ", %%ah\n\t"
+#define AX(n) "movw $" #n ", %%ax\n\t"
+#define CONSTANT(x) __builtin_constant_p(x)
+// The calls that test for constants are inlined into their callers in the
+// other units by the link-time optimiser, though they are no inline
+// functions, so that the callers' constants reach them.
+#define ALWAYS_INLINE __attribute__((always_inline))
+#pragma GCC diagnostic ignored "-Wattributes"  // "might not be inlinable": it is, at the link
+
 // ---- INT 10h: video BIOS -------------------------------------------------
 
 // 01h: CH start scan line, CL end scan line.
-void bios_set_cursor_shape(uint8_t start, uint8_t end) {
-  uint16_t ax = 0x0100;
-  asm volatile(INT10 : "+a"(ax) : "c"(uint16_t(start << 8 | end)) : "cc", "memory");
+ALWAYS_INLINE void bios_set_cursor_shape(uint8_t start, uint8_t end) {
+  const uint16_t cx = uint16_t(start << 8 | end);
+  if (CONSTANT(cx))
+    asm volatile("movw %0, %%cx\n\t" AH(0x01) INT10 : : "i"(cx) : "ax", "cx", "cc", "memory");
+  else
+    asm volatile(AH(0x01) INT10 : : "c"(cx) : "ax", "cc", "memory");
 }
 
 // 02h: BH page 0, DH row, DL column.
-void bios_set_cursor(uint8_t row, uint8_t col) {
-  uint16_t ax = 0x0200;
-  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(0)), "d"(uint16_t(row << 8 | col)) : "cc", "memory");
+ALWAYS_INLINE void bios_set_cursor(uint8_t row, uint8_t col) {
+  const uint16_t dx = uint16_t(row << 8 | col);
+  if (CONSTANT(dx))
+    asm volatile("movw %0, %%dx\n\t" AH(0x02) INT10
+                 :
+                 : "i"(dx), "b"(uint16_t(0))
+                 : "ax", "dx", "cc", "memory");
+  else
+    asm volatile(AH(0x02) INT10 : : "b"(uint16_t(0)), "d"(dx) : "ax", "cc", "memory");
 }
 
 // 03h: BH page 0; CH/CL the shape, DH/DL the position come back.
 CursorInfo bios_read_cursor() {
-  uint16_t ax = 0x0300, cx, dx;
-  asm volatile(INT10 : "+a"(ax), "=c"(cx), "=d"(dx) : "b"(uint16_t(0)) : "cc", "memory");
+  uint16_t ax, cx, dx;
+  asm volatile(AH(0x03) INT10 : "=a"(ax), "=c"(cx), "=d"(dx) : "b"(uint16_t(0)) : "cc", "memory");
   return {uint8_t(dx >> 8), uint8_t(dx), uint8_t(cx >> 8), uint8_t(cx)};
 }
 
 // 06h: AL lines, BH attribute of the blanked rows, CH/CL top left, DH/DL bottom right.
-void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
-                    uint8_t right) {
-  uint16_t ax = uint16_t(0x0600 | lines);
-  asm volatile(INT10
-               : "+a"(ax)
-               : "b"(uint16_t(attr << 8)), "c"(uint16_t(top << 8 | left)),
-                 "d"(uint16_t(bottom << 8 | right))
-               : "cc", "memory");
+ALWAYS_INLINE void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
+                                  uint8_t bottom, uint8_t right) {
+  const uint16_t cx = uint16_t(top << 8 | left), dx = uint16_t(bottom << 8 | right);
+  uint8_t al = lines;
+  if (CONSTANT(cx) && CONSTANT(dx))
+    asm volatile("movw %1, %%cx\n\tmovw %2, %%dx\n\t" AH(0x06) INT10
+                 : "+a"(al)
+                 : "i"(cx), "i"(dx), "b"(uint16_t(attr << 8))
+                 : "cx", "dx", "cc", "memory");
+  else
+    asm volatile(AH(0x06) INT10
+                 : "+a"(al)
+                 : "b"(uint16_t(attr << 8)), "c"(cx), "d"(dx)
+                 : "cc", "memory");
 }
 
 // 09h: AL character, BH page 0, BL attribute, CX count 1.
 void bios_write_char_attr(uint8_t ch, uint8_t attr) {
-  uint16_t ax = uint16_t(0x0900 | ch);
-  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(attr)), "c"(uint16_t(1)) : "cc", "memory");
+  asm volatile("movw $1, %%cx\n\t" AH(0x09) INT10
+               : "+a"(ch)
+               : "b"(uint16_t(attr))
+               : "cx", "cc", "memory");
 }
 
 // 0Ah: AL character, BH page 0, CX count 1.
 void bios_write_char(uint8_t ch) {
-  uint16_t ax = uint16_t(0x0A00 | ch);
-  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(0)), "c"(uint16_t(1)) : "cc", "memory");
+  asm volatile("movw $1, %%cx\n\t" AH(0x0A) INT10
+               : "+a"(ch)
+               : "b"(uint16_t(0))
+               : "cx", "cc", "memory");
 }
 
 // 0Bh: BH 0 (border and background), BL colour.
 void bios_set_border(uint8_t colour) {
-  uint16_t ax = 0x0B00;
-  asm volatile(INT10 : "+a"(ax) : "b"(uint16_t(colour)) : "cc", "memory");
+  asm volatile(AH(0x0B) INT10 : : "b"(uint16_t(colour)) : "ax", "cc", "memory");
 }
 
 // 12h: BL 10h asks for EGA information; BX comes back (CX too, unread).
 uint16_t bios_ega_info(uint16_t bx) {
-  uint16_t ax = 0x1200, cx;
-  asm volatile(INT10 : "+a"(ax), "+b"(bx), "=c"(cx) : : "cc", "memory");
+  asm volatile(AH(0x12) INT10 : "+b"(bx) : : "ax", "cx", "cc", "memory");
   return bx;
 }
 
@@ -112,41 +147,59 @@ uint16_t bios_equipment() {
 
 // 02h: DL character.
 void dos_put_char(uint8_t ch) {
-  uint16_t ax = 0x0200;
-  asm volatile(INT21 : "+a"(ax) : "d"(uint16_t(ch)) : "cc", "memory");
+  asm volatile(AH(0x02) INT21 : : "d"(uint16_t(ch)) : "ax", "cc", "memory");
 }
 
 // 07h, 08h and 0Bh: the answer in AL.
-static uint8_t dos_al(uint16_t ax) {
-  asm volatile(INT21 : "+a"(ax) : : "cc", "memory");
-  return uint8_t(ax);
-}
-uint8_t dos_read_char_direct() { return dos_al(0x0700); }
-uint8_t dos_read_char() { return dos_al(0x0800); }
-uint8_t dos_input_status() { return dos_al(0x0B00); }
+#define DOS_AL(ah)                                          \
+  uint8_t al;                                               \
+  asm volatile(AH(ah) INT21 : "=a"(al) : : "cc", "memory"); \
+  return al
+uint8_t dos_read_char_direct() { DOS_AL(0x07); }
+uint8_t dos_read_char() { DOS_AL(0x08); }
+uint8_t dos_input_status() { DOS_AL(0x0B); }
 
-// The handle calls: BX, CX and DS:DX in, AX and the carry out.
-static DosResult dos_call(uint16_t ax, uint16_t bx, uint16_t cx, uint16_t dx) {
+// The handle calls: BX, CX and DS:DX in, AX and the carry out. The
+// registers a call does not name are left as they are.
+// 3Ch: CX attribute, DS:DX name.
+DosResult dos_create(uint16_t name, uint16_t attr) {
+  uint16_t ax;
   uint8_t carry;
-  asm volatile(INT21 : "+a"(ax), "=@ccc"(carry), "+b"(bx), "+c"(cx), "+d"(dx) : : "memory");
+  asm volatile(AH(0x3C) INT21
+               : "=a"(ax), "=@ccc"(carry), "+c"(attr), "+d"(name)
+               :
+               : "bx", "memory");
   return {ax, carry};
 }
-
-// 3Ch: CX attribute, DS:DX name.
-DosResult dos_create(uint16_t name, uint16_t attr) { return dos_call(0x3C00, 0, attr, name); }
 // 3Eh: BX handle.
-DosResult dos_close(uint16_t handle) { return dos_call(0x3E00, handle, 0, 0); }
+DosResult dos_close(uint16_t handle) {
+  uint16_t ax;
+  uint8_t carry;
+  asm volatile(AH(0x3E) INT21 : "=a"(ax), "=@ccc"(carry), "+b"(handle) : : "cx", "dx", "memory");
+  return {ax, carry};
+}
 // 40h: BX handle, CX count, DS:DX buffer. Called from many places: one copy
 // is smaller than the call inlined at each.
 __attribute__((noinline)) DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
-  return dos_call(0x4000, handle, count, buffer);
+  uint16_t ax;
+  uint8_t carry;
+  asm volatile(AH(0x40) INT21
+               : "=a"(ax), "=@ccc"(carry), "+b"(handle), "+c"(count), "+d"(buffer)
+               :
+               : "memory");
+  return {ax, carry};
 }
 // 41h: DS:DX name.
-DosResult dos_delete(uint16_t name) { return dos_call(0x4100, 0, 0, name); }
+DosResult dos_delete(uint16_t name) {
+  uint16_t ax;
+  uint8_t carry;
+  asm volatile(AH(0x41) INT21 : "=a"(ax), "=@ccc"(carry), "+d"(name) : : "bx", "cx", "memory");
+  return {ax, carry};
+}
 
 // 4Ch: AL exit code; does not come back, so nothing needs keeping.
 void dos_exit(uint8_t code) {
-  asm volatile("int $0x21" : : "a"(uint16_t(0x4C00 | code)) : "memory");
+  asm volatile(AH(0x4C) "int $0x21" : : "a"(code) : "memory");
   __builtin_unreachable();
 }
 
@@ -154,22 +207,22 @@ void dos_exit(uint8_t code) {
 
 // 00h: AX 0xFFFF with a driver, BX the number of buttons (unread).
 uint16_t mouse_reset() {
-  uint16_t ax = 0, bx;
-  asm volatile(INT33 : "+a"(ax), "=b"(bx) : : "cc", "memory");
+  uint16_t ax;
+  asm volatile(AX(0) INT33 : "=a"(ax) : : "bx", "cc", "memory");
   return ax;
 }
 
 // 05h: BX button in; AX status, BX presses, CX/DX position of the last press (unread).
 MouseButtons mouse_button_press(uint16_t button) {
-  uint16_t ax = 5, cx, dx;
-  asm volatile(INT33 : "+a"(ax), "+b"(button), "=c"(cx), "=d"(dx) : : "cc", "memory");
+  uint16_t ax;
+  asm volatile(AX(5) INT33 : "=a"(ax), "+b"(button) : : "cx", "dx", "cc", "memory");
   return {ax, button};
 }
 
 // 0Bh: CX horizontal, DX vertical counts.
 MouseMotion mouse_motion() {
-  uint16_t ax = 0x0B, cx, dx;
-  asm volatile(INT33 : "+a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
+  uint16_t ax, cx, dx;
+  asm volatile(AX(0x0B) INT33 : "=a"(ax), "=c"(cx), "=d"(dx) : : "cc", "memory");
   return {int16_t(cx), int16_t(dx)};
 }
 
