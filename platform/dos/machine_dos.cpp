@@ -47,66 +47,51 @@ uint16_t records_offset() { return uint16_t(uintptr_t(dos_code_end)); }
 // ---- Loading the registers -----------------------------------------------
 
 // The compiler loads a constant into a register with a 32-bit move, 6 bytes
-// in real mode. So the service numbers are written into the instructions, a
-// byte move into AH (2 bytes) or a 16-bit move into AX (3 bytes); and where
-// a caller passes a constant (__builtin_constant_p once the call is inlined)
-// the other registers are loaded the same way, by a 16-bit move written
-// into the instruction. A value known only at run time goes through the
-// register's constraint as usual.
+// in real mode, and widens a memory word with a 32-bit zero-extending move.
+// So the service numbers are written into the instructions, a byte move into
+// AH (2 bytes) or a 16-bit move into AX (3 bytes), and the other registers
+// are loaded by a 16-bit move inside the call from an operand that the
+// compiler may hand over as a constant (3 bytes), a memory word (4 bytes) or
+// another register (2 bytes).
 #define AH(n) "movb $" #n ", %%ah\n\t"
 #define AX(n) "movw $" #n ", %%ax\n\t"
-#define CONSTANT(x) __builtin_constant_p(x)
-// The calls that test for constants are inlined into their callers in the
-// other units by the link-time optimiser, though they are no inline
-// functions, so that the callers' constants reach them.
+#define LOAD(reg) "movw %w[" #reg "], %%" #reg "\n\t"
+#define WORD(reg, value) [reg] "rmi"(uint16_t(value))
+// The inliner weighs an asm statement by its lines, which overrates these:
+// the calls made in many places are inlined into the callers in the other
+// units all the same (by the link-time optimiser; hence no inline keyword).
 #define ALWAYS_INLINE __attribute__((always_inline))
 #pragma GCC diagnostic ignored "-Wattributes"  // "might not be inlinable": it is, at the link
 
 // ---- INT 10h: video BIOS -------------------------------------------------
 
 // 01h: CH start scan line, CL end scan line.
-ALWAYS_INLINE void bios_set_cursor_shape(uint8_t start, uint8_t end) {
-  const uint16_t cx = uint16_t(start << 8 | end);
-  if (CONSTANT(cx))
-    asm volatile("movw %0, %%cx\n\t" AH(0x01) INT10 : : "i"(cx) : "ax", "cx", "cc", "memory");
-  else
-    asm volatile(AH(0x01) INT10 : : "c"(cx) : "ax", "cc", "memory");
+void bios_set_cursor_shape(uint8_t start, uint8_t end) {
+  asm volatile(LOAD(cx) AH(0x01) INT10 : : WORD(cx, start << 8 | end) : "ax", "cx", "cc", "memory");
 }
 
 // 02h: BH page 0, DH row, DL column.
 ALWAYS_INLINE void bios_set_cursor(uint8_t row, uint8_t col) {
-  const uint16_t dx = uint16_t(row << 8 | col);
-  if (CONSTANT(dx))
-    asm volatile("movw %0, %%dx\n\t" AH(0x02) INT10
-                 :
-                 : "i"(dx), "b"(uint16_t(0))
-                 : "ax", "dx", "cc", "memory");
-  else
-    asm volatile(AH(0x02) INT10 : : "b"(uint16_t(0)), "d"(dx) : "ax", "cc", "memory");
+  asm volatile(LOAD(dx) AH(0x02) INT10
+               :
+               : WORD(dx, row << 8 | col), "b"(uint16_t(0))
+               : "ax", "dx", "cc", "memory");
 }
 
 // 03h: BH page 0; CH/CL the shape, DH/DL the position come back.
-CursorInfo bios_read_cursor() {
+ALWAYS_INLINE CursorInfo bios_read_cursor() {
   uint16_t ax, cx, dx;
   asm volatile(AH(0x03) INT10 : "=a"(ax), "=c"(cx), "=d"(dx) : "b"(uint16_t(0)) : "cc", "memory");
   return {uint8_t(dx >> 8), uint8_t(dx), uint8_t(cx >> 8), uint8_t(cx)};
 }
 
 // 06h: AL lines, BH attribute of the blanked rows, CH/CL top left, DH/DL bottom right.
-ALWAYS_INLINE void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left,
-                                  uint8_t bottom, uint8_t right) {
-  const uint16_t cx = uint16_t(top << 8 | left), dx = uint16_t(bottom << 8 | right);
-  uint8_t al = lines;
-  if (CONSTANT(cx) && CONSTANT(dx))
-    asm volatile("movw %1, %%cx\n\tmovw %2, %%dx\n\t" AH(0x06) INT10
-                 : "+a"(al)
-                 : "i"(cx), "i"(dx), "b"(uint16_t(attr << 8))
-                 : "cx", "dx", "cc", "memory");
-  else
-    asm volatile(AH(0x06) INT10
-                 : "+a"(al)
-                 : "b"(uint16_t(attr << 8)), "c"(cx), "d"(dx)
-                 : "cc", "memory");
+void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
+                    uint8_t right) {
+  asm volatile(LOAD(cx) LOAD(dx) AH(0x06) INT10
+               : "+a"(lines)
+               : WORD(cx, top << 8 | left), WORD(dx, bottom << 8 | right), "b"(uint16_t(attr << 8))
+               : "cx", "dx", "cc", "memory");
 }
 
 // 09h: AL character, BH page 0, BL attribute, CX count 1.
@@ -132,8 +117,9 @@ void bios_set_border(uint8_t colour) {
 
 // 12h: BL 10h asks for EGA information; BX comes back (CX too, unread).
 uint16_t bios_ega_info(uint16_t bx) {
-  asm volatile(AH(0x12) INT10 : "+b"(bx) : : "ax", "cx", "cc", "memory");
-  return bx;
+  uint16_t out;
+  asm volatile(LOAD(bx) AH(0x12) INT10 : "=b"(out) : WORD(bx, bx) : "ax", "cx", "cc", "memory");
+  return out;
 }
 
 // INT 11h: the equipment word in AX.
@@ -147,53 +133,59 @@ uint16_t bios_equipment() {
 
 // 02h: DL character.
 void dos_put_char(uint8_t ch) {
-  asm volatile(AH(0x02) INT21 : : "d"(uint16_t(ch)) : "ax", "cc", "memory");
+  asm volatile(LOAD(dx) AH(0x02) INT21 : : WORD(dx, ch) : "ax", "dx", "cc", "memory");
 }
 
 // 07h, 08h and 0Bh: the answer in AL.
-#define DOS_AL(ah)                                          \
-  uint8_t al;                                               \
-  asm volatile(AH(ah) INT21 : "=a"(al) : : "cc", "memory"); \
-  return al
-uint8_t dos_read_char_direct() { DOS_AL(0x07); }
-uint8_t dos_read_char() { DOS_AL(0x08); }
-uint8_t dos_input_status() { DOS_AL(0x0B); }
+static uint8_t dos_al(uint8_t ah) {
+  uint8_t al;
+  asm volatile("movb %[ah], %%ah\n\t" INT21 : "=a"(al) : [ah] "i"(ah) : "cc", "memory");
+  return al;
+}
+uint8_t dos_read_char_direct() { return dos_al(0x07); }
+uint8_t dos_read_char() { return dos_al(0x08); }
+uint8_t dos_input_status() { return dos_al(0x0B); }
 
-// The handle calls: BX, CX and DS:DX in, AX and the carry out. The
-// registers a call does not name are left as they are.
+// The handle calls: BX, CX and DS:DX in, AX and the carry out.
 // 3Ch: CX attribute, DS:DX name.
 DosResult dos_create(uint16_t name, uint16_t attr) {
   uint16_t ax;
   uint8_t carry;
-  asm volatile(AH(0x3C) INT21
-               : "=a"(ax), "=@ccc"(carry), "+c"(attr), "+d"(name)
-               :
-               : "bx", "memory");
+  asm volatile(LOAD(cx) LOAD(dx) AH(0x3C) INT21
+               : "=a"(ax), "=@ccc"(carry)
+               : WORD(cx, attr), WORD(dx, name)
+               : "bx", "cx", "dx", "memory");
   return {ax, carry};
 }
 // 3Eh: BX handle.
 DosResult dos_close(uint16_t handle) {
   uint16_t ax;
   uint8_t carry;
-  asm volatile(AH(0x3E) INT21 : "=a"(ax), "=@ccc"(carry), "+b"(handle) : : "cx", "dx", "memory");
+  asm volatile(LOAD(bx) AH(0x3E) INT21
+               : "=a"(ax), "=@ccc"(carry)
+               : WORD(bx, handle)
+               : "bx", "cx", "dx", "memory");
   return {ax, carry};
 }
 // 40h: BX handle, CX count, DS:DX buffer. Called from many places: one copy
 // is smaller than the call inlined at each.
-__attribute__((noinline)) DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
+DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
   uint16_t ax;
   uint8_t carry;
-  asm volatile(AH(0x40) INT21
-               : "=a"(ax), "=@ccc"(carry), "+b"(handle), "+c"(count), "+d"(buffer)
-               :
-               : "memory");
+  asm volatile(LOAD(bx) LOAD(cx) LOAD(dx) AH(0x40) INT21
+               : "=a"(ax), "=@ccc"(carry)
+               : WORD(bx, handle), WORD(cx, count), WORD(dx, buffer)
+               : "bx", "cx", "dx", "memory");
   return {ax, carry};
 }
 // 41h: DS:DX name.
 DosResult dos_delete(uint16_t name) {
   uint16_t ax;
   uint8_t carry;
-  asm volatile(AH(0x41) INT21 : "=a"(ax), "=@ccc"(carry), "+d"(name) : : "bx", "cx", "memory");
+  asm volatile(LOAD(dx) AH(0x41) INT21
+               : "=a"(ax), "=@ccc"(carry)
+               : WORD(dx, name)
+               : "bx", "cx", "dx", "memory");
   return {ax, carry};
 }
 
@@ -214,9 +206,12 @@ uint16_t mouse_reset() {
 
 // 05h: BX button in; AX status, BX presses, CX/DX position of the last press (unread).
 MouseButtons mouse_button_press(uint16_t button) {
-  uint16_t ax;
-  asm volatile(AX(5) INT33 : "=a"(ax), "+b"(button) : : "cx", "dx", "cc", "memory");
-  return {ax, button};
+  uint16_t ax, presses;
+  asm volatile(LOAD(bx) AX(5) INT33
+               : "=a"(ax), "=b"(presses)
+               : WORD(bx, button)
+               : "cx", "dx", "cc", "memory");
+  return {ax, presses};
 }
 
 // 0Bh: CX horizontal, DX vertical counts.
@@ -230,26 +225,26 @@ MouseMotion mouse_motion() {
 
 uint8_t port_in(uint16_t port) {
   uint8_t value;
-  asm volatile("inb %1, %0" : "=a"(value) : "d"(port));
+  asm volatile(LOAD(dx) "inb %%dx, %0" : "=a"(value) : WORD(dx, port) : "dx");
   return value;
 }
 
 void port_out(uint16_t port, uint8_t value) {
-  asm volatile("outb %0, %1" : : "a"(value), "d"(port));
+  asm volatile(LOAD(dx) "outb %0, %%dx" : : "a"(value), WORD(dx, port) : "dx");
 }
 
 // One cell (character, then attribute) at segment:offset.
 void video_store_cell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
   asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %2, %%es:(%%di)\n\tpopw %%es"
                :
-               : "D"(offset), "r"(segment), "r"(uint16_t(attr << 8 | ch))
+               : "D"(offset), "rm"(segment), "r"(uint16_t(attr << 8 | ch))
                : "memory");
 }
 
 void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
   asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovb %2, %%es:(%%di)\n\tpopw %%es"
                :
-               : "D"(offset), "r"(segment), "q"(value)
+               : "D"(offset), "rm"(segment), "q"(value)
                : "memory");
 }
 
@@ -257,6 +252,6 @@ void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
 void video_fill(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
   asm volatile("pushw %%es\n\tmovw %2, %%es\n\trep stosw\n\tpopw %%es"
                : "+D"(offset), "+c"(cells)
-               : "r"(segment), "a"(uint16_t(attr << 8 | ch))
+               : "rm"(segment), "a"(uint16_t(attr << 8 | ch))
                : "memory");
 }
