@@ -115,12 +115,18 @@ uint16_t clamp_top_line(uint16_t wanted);  // keep a wanted top line inside the 
 // ---- Line input field ----------------------------------------------------
 
 enum class InputEnd : uint8_t { accepted, cancelled };
-// One input into a field of either size: read_characters over its parts.
-InputEnd read_characters(uint8_t places, uint8_t lowest, uint8_t highest, uint8_t* chars,
-                         uint8_t& count);
+// One input into a field of either size. The field is handed over as its
+// first byte: an InputFieldOf<N> is its maximum and count, its N characters,
+// then lowest and highest, so read_characters finds every part from there
+// (one pointer in place of five arguments at each call).
+InputEnd read_characters(uint8_t* field);
 template <int N>
 InputEnd read_input_field(InputFieldOf<N>& field) {
-  return read_characters(field.maximum, field.lowest, field.highest, field.chars, field.count);
+  static_assert(__builtin_offsetof(InputFieldOf<N>, count) == 1 &&
+                __builtin_offsetof(InputFieldOf<N>, chars) == 2 &&
+                __builtin_offsetof(InputFieldOf<N>, lowest) == 2 + N &&
+                __builtin_offsetof(InputFieldOf<N>, highest) == 3 + N);
+  return read_characters(&field.maximum);
 }
 
 // ---- Page-number jump ----------------------------------------------------
