@@ -57,6 +57,11 @@ uint16_t records_offset() { return uint16_t(uintptr_t(dos_code_end)); }
 #define AX(n) "movw $" #n ", %%ax\n\t"
 #define LOAD(reg) "movw %w[" #reg "], %%" #reg "\n\t"
 #define WORD(reg, value) [reg] "rmi"(uint16_t(value))
+// The same for a byte register, so that the two halves of a register are
+// loaded apart rather than combined by shifts in a 32-bit one. The register
+// is clobbered, so that no other operand of the call lies in it.
+#define LOADB(reg) "movb %[" #reg "], %%" #reg "\n\t"
+#define BYTE(reg, value) [reg] "qmi"(uint8_t(value))
 // The inliner weighs an asm statement by its lines, which overrates these:
 // the calls made in many places are inlined into the callers in the other
 // units all the same (by the link-time optimiser; hence no inline keyword).
@@ -235,10 +240,11 @@ void port_out(uint16_t port, uint8_t value) {
 
 // One cell (character, then attribute) at segment:offset.
 void video_store_cell(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr) {
-  asm volatile("pushw %%es\n\tmovw %1, %%es\n\tmovw %2, %%es:(%%di)\n\tpopw %%es"
+  asm volatile("pushw %%es\n\tmovw %[segment], %%es\n\t" LOADB(al)
+                   LOADB(ah) "movw %%ax, %%es:(%%di)\n\tpopw %%es"
                :
-               : "D"(offset), "rm"(segment), "r"(uint16_t(attr << 8 | ch))
-               : "memory");
+               : "D"(offset), [segment] "rm"(segment), BYTE(al, ch), BYTE(ah, attr)
+               : "ax", "memory");
 }
 
 void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
@@ -250,8 +256,9 @@ void video_store_byte(uint16_t segment, uint16_t offset, uint8_t value) {
 
 // `cells` copies of one cell from segment:offset on.
 void video_fill(uint16_t segment, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
-  asm volatile("pushw %%es\n\tmovw %2, %%es\n\trep stosw\n\tpopw %%es"
+  asm volatile("pushw %%es\n\tmovw %[segment], %%es\n\t" LOADB(al)
+                   LOADB(ah) "rep stosw\n\tpopw %%es"
                : "+D"(offset), "+c"(cells)
-               : "rm"(segment), "a"(uint16_t(attr << 8 | ch))
-               : "memory");
+               : [segment] "rm"(segment), BYTE(al, ch), BYTE(ah, attr)
+               : "ax", "memory");
 }
