@@ -93,9 +93,10 @@ ALWAYS_INLINE CursorInfo bios_read_cursor() {
 // 06h: AL lines, BH attribute of the blanked rows, CH/CL top left, DH/DL bottom right.
 void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint8_t bottom,
                     uint8_t right) {
-  asm volatile(LOAD(cx) LOAD(dx) AH(0x06) INT10
-               : "+a"(lines)
-               : WORD(cx, top << 8 | left), WORD(dx, bottom << 8 | right), "b"(uint16_t(attr << 8))
+  // The attribute comes in BL, a byte load, and is moved up into BH.
+  asm volatile(LOAD(cx) LOAD(dx) "movb %%bl, %%bh\n\t" AH(0x06) INT10
+               : "+a"(lines), "+b"(attr)
+               : WORD(cx, top << 8 | left), WORD(dx, bottom << 8 | right)
                : "cx", "dx", "cc", "memory");
 }
 
