@@ -152,52 +152,34 @@ uint8_t dos_read_char_direct() { return dos_al(0x07); }
 uint8_t dos_read_char() { return dos_al(0x08); }
 uint8_t dos_input_status() { return dos_al(0x0B); }
 
-// The handle calls: BX, CX and DS:DX in, AX and the carry out.
+// The handle calls: AH the function, the registers that `loads` names
+// loaded from the operands that follow; AX and the carry come back.
+#define DOS_HANDLE_CALL(ah, loads, ...)       \
+  uint16_t ax;                                \
+  uint8_t carry;                              \
+  asm volatile(loads AH(ah) INT21             \
+               : "=a"(ax), "=@ccc"(carry)     \
+               : __VA_ARGS__                  \
+               : "bx", "cx", "dx", "memory"); \
+  return DosResult { ax, carry }
+
 // 3Ch: CX attribute, DS:DX name.
 DosResult dos_create(uint16_t name, uint16_t attr) {
-  uint16_t ax;
-  uint8_t carry;
-  asm volatile(LOAD(cx) LOAD(dx) AH(0x3C) INT21
-               : "=a"(ax), "=@ccc"(carry)
-               : WORD(cx, attr), WORD(dx, name)
-               : "bx", "cx", "dx", "memory");
-  return {ax, carry};
+  DOS_HANDLE_CALL(0x3C, LOAD(cx) LOAD(dx), WORD(cx, attr), WORD(dx, name));
 }
 // 3Eh: BX handle.
-DosResult dos_close(uint16_t handle) {
-  uint16_t ax;
-  uint8_t carry;
-  asm volatile(LOAD(bx) AH(0x3E) INT21
-               : "=a"(ax), "=@ccc"(carry)
-               : WORD(bx, handle)
-               : "bx", "cx", "dx", "memory");
-  return {ax, carry};
-}
-// 40h: BX handle, CX count, DS:DX buffer. Called from many places: one copy
-// is smaller than the call inlined at each.
+DosResult dos_close(uint16_t handle) { DOS_HANDLE_CALL(0x3E, LOAD(bx), WORD(bx, handle)); }
+// 40h: BX handle, CX count, DS:DX buffer.
 DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
-  uint16_t ax;
-  uint8_t carry;
-  asm volatile(LOAD(bx) LOAD(cx) LOAD(dx) AH(0x40) INT21
-               : "=a"(ax), "=@ccc"(carry)
-               : WORD(bx, handle), WORD(cx, count), WORD(dx, buffer)
-               : "bx", "cx", "dx", "memory");
-  return {ax, carry};
+  DOS_HANDLE_CALL(0x40, LOAD(bx) LOAD(cx) LOAD(dx), WORD(bx, handle), WORD(cx, count),
+                  WORD(dx, buffer));
 }
 // 41h: DS:DX name.
-DosResult dos_delete(uint16_t name) {
-  uint16_t ax;
-  uint8_t carry;
-  asm volatile(LOAD(dx) AH(0x41) INT21
-               : "=a"(ax), "=@ccc"(carry)
-               : WORD(dx, name)
-               : "bx", "cx", "dx", "memory");
-  return {ax, carry};
-}
+DosResult dos_delete(uint16_t name) { DOS_HANDLE_CALL(0x41, LOAD(dx), WORD(dx, name)); }
 
 // 4Ch: AL exit code; does not come back, so nothing needs keeping.
 void dos_exit(uint8_t code) {
-  asm volatile(AH(0x4C) "int $0x21" : : "a"(code) : "memory");
+  asm volatile(AH(0x4C) "int $0x21" : "+a"(code) : : "memory");
   __builtin_unreachable();
 }
 
