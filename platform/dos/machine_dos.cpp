@@ -17,7 +17,10 @@ extern "C" uint8_t dos_code_end[];
 // the saved low halves and the rest taken back. To the caller a call is an
 // INT whose 16-bit registers come back as the service leaves them and
 // whose upper halves, BP, SI and DI are kept; the flags are the service's.
+// Most video services work on display page 0 in BH: their entry clears BH
+// on the way in, so that no call has to load it.
 asm(".section .text.dos_services,\"ax\",@progbits\n"
+    "dos_int10_page0:\n\txorb %bh, %bh\n"
     "dos_int10:\n\tpushal\n\tint $0x10\n\tjmp dos_int_end\n"
     "dos_int11:\n\tpushal\n\tint $0x11\n\tjmp dos_int_end\n"
     "dos_int33:\n\tpushal\n\tint $0x33\n\tjmp dos_int_end\n"
@@ -32,6 +35,7 @@ asm(".section .text.dos_services,\"ax\",@progbits\n"
     "\tretw\n"
     ".previous\n");
 #define INT10 "callw dos_int10"
+#define INT10_PAGE0 "callw dos_int10_page0"
 #define INT11 "callw dos_int11"
 #define INT21 "callw dos_int21"
 #define INT33 "callw dos_int33"
@@ -77,16 +81,16 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end) {
 
 // 02h: BH page 0, DH row, DL column.
 ALWAYS_INLINE void bios_set_cursor(uint8_t row, uint8_t col) {
-  asm volatile(LOAD(dx) AH(0x02) INT10
+  asm volatile(LOAD(dx) AH(0x02) INT10_PAGE0
                :
-               : WORD(dx, row << 8 | col), "b"(uint16_t(0))
-               : "ax", "dx", "cc", "memory");
+               : WORD(dx, row << 8 | col)
+               : "ax", "bx", "dx", "cc", "memory");
 }
 
 // 03h: BH page 0; CH/CL the shape, DH/DL the position come back.
 ALWAYS_INLINE CursorInfo bios_read_cursor() {
   uint16_t ax, cx, dx;
-  asm volatile(AH(0x03) INT10 : "=a"(ax), "=c"(cx), "=d"(dx) : "b"(uint16_t(0)) : "cc", "memory");
+  asm volatile(AH(0x03) INT10_PAGE0 : "=a"(ax), "=c"(cx), "=d"(dx) : : "bx", "cc", "memory");
   return {uint8_t(dx >> 8), uint8_t(dx), uint8_t(cx >> 8), uint8_t(cx)};
 }
 
@@ -102,23 +106,20 @@ void bios_scroll_up(uint8_t lines, uint8_t attr, uint8_t top, uint8_t left, uint
 
 // 09h: AL character, BH page 0, BL attribute, CX count 1.
 void bios_write_char_attr(uint8_t ch, uint8_t attr) {
-  asm volatile("movw $1, %%cx\n\t" AH(0x09) INT10
-               : "+a"(ch)
-               : "b"(uint16_t(attr))
+  asm volatile("movw $1, %%cx\n\t" AH(0x09) INT10_PAGE0
+               : "+a"(ch), "+b"(attr)
+               :
                : "cx", "cc", "memory");
 }
 
 // 0Ah: AL character, BH page 0, CX count 1.
 void bios_write_char(uint8_t ch) {
-  asm volatile("movw $1, %%cx\n\t" AH(0x0A) INT10
-               : "+a"(ch)
-               : "b"(uint16_t(0))
-               : "cx", "cc", "memory");
+  asm volatile("movw $1, %%cx\n\t" AH(0x0A) INT10_PAGE0 : "+a"(ch) : : "bx", "cx", "cc", "memory");
 }
 
 // 0Bh: BH 0 (border and background), BL colour.
 void bios_set_border(uint8_t colour) {
-  asm volatile(AH(0x0B) INT10 : : "b"(uint16_t(colour)) : "ax", "cc", "memory");
+  asm volatile(AH(0x0B) INT10_PAGE0 : "+b"(colour) : : "ax", "cc", "memory");
 }
 
 // 12h: BL 10h asks for EGA information; BX comes back (CX too, unread).
