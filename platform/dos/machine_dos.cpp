@@ -18,8 +18,10 @@ extern "C" uint8_t dos_code_end[];
 // INT whose 16-bit registers come back as the service leaves them and
 // whose upper halves, BP, SI and DI are kept; the flags are the service's.
 // Most video services work on display page 0 in BH: their entry clears BH
-// on the way in, so that no call has to load it.
+// on the way in, so that no call has to load it; the cursor move, called
+// from a dozen places, has an entry that sets AH as well.
 asm(".section .text.dos_services,\"ax\",@progbits\n"
+    "dos_set_cursor:\n\tmovb $0x02, %ah\n"
     "dos_int10_page0:\n\txorb %bh, %bh\n"
     "dos_int10:\n\tpushal\n\tint $0x10\n\tjmp dos_int_end\n"
     "dos_int11:\n\tpushal\n\tint $0x11\n\tjmp dos_int_end\n"
@@ -36,6 +38,7 @@ asm(".section .text.dos_services,\"ax\",@progbits\n"
     ".previous\n");
 #define INT10 "callw dos_int10"
 #define INT10_PAGE0 "callw dos_int10_page0"
+#define INT10_SET_CURSOR "callw dos_set_cursor"
 #define INT11 "callw dos_int11"
 #define INT21 "callw dos_int21"
 #define INT33 "callw dos_int33"
@@ -81,7 +84,7 @@ void bios_set_cursor_shape(uint8_t start, uint8_t end) {
 
 // 02h: BH page 0, DH row, DL column.
 ALWAYS_INLINE void bios_set_cursor(uint8_t row, uint8_t col) {
-  asm volatile(LOAD(dx) AH(0x02) INT10_PAGE0
+  asm volatile(LOAD(dx) INT10_SET_CURSOR
                :
                : WORD(dx, row << 8 | col)
                : "ax", "bx", "dx", "cc", "memory");
