@@ -92,10 +92,15 @@ void clear_text_area();   // rows 0-23 in the manner of the current mode
 void draw_page_direct();  // a page from next_line into video memory
 void draw_page_stdout();  // status line, then a page through standard output
 LineCellsResult draw_line_cells(uint16_t record, uint16_t cell, uint8_t attr);
-void draw_status_text(uint16_t text);                     // 79 bytes on row 24 in status_attr
-void draw_status_line();                                  // status or pause text, cursor to 24,34
-void draw_initial_status();                               // the same, cursor left at 24,78
-DosResult write_stdout(uint16_t buffer, uint16_t count);  // DOS handle 1
+void draw_status_text(uint16_t text);  // 79 bytes on row 24 in status_attr
+void draw_status_line();               // status or pause text, cursor to 24,34
+void draw_initial_status();            // the same, cursor left at 24,78
+// Bytes to DOS handle 1; the DOS result goes back unlooked-at by every caller.
+// Inlined at every call: the buffer and count are mostly constants there,
+// which the DOS build then writes into its call (a smaller build).
+[[gnu::always_inline]] inline DosResult write_stdout(uint16_t buffer, uint16_t count) {
+  return dos_write(1, buffer, count);
+}
 
 // ---- Keyboard and mouse input --------------------------------------------
 

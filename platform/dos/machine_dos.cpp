@@ -26,6 +26,7 @@ asm(".section .text.dos_services,\"ax\",@progbits\n"
     "dos_int10:\n\tpushal\n\tint $0x10\n\tjmp dos_int_end\n"
     "dos_int11:\n\tpushal\n\tint $0x11\n\tjmp dos_int_end\n"
     "dos_int33:\n\tpushal\n\tint $0x33\n\tjmp dos_int_end\n"
+    "dos_write_stdout:\n\tmovw $1, %bx\n\tmovb $0x40, %ah\n"
     "dos_int21:\n\tpushal\n\tint $0x21\n"
     "dos_int_end:\n"
     "\tmovw %sp, %bp\n"  // the saved EAX, ECX, EDX, EBX at 28, 24, 20, 16
@@ -41,6 +42,7 @@ asm(".section .text.dos_services,\"ax\",@progbits\n"
 #define INT10_SET_CURSOR "callw dos_set_cursor"
 #define INT11 "callw dos_int11"
 #define INT21 "callw dos_int21"
+#define INT21_WRITE_STDOUT "callw dos_write_stdout"
 #define INT33 "callw dos_int33"
 
 // ---- The program segment -------------------------------------------------
@@ -156,30 +158,31 @@ uint8_t dos_read_char_direct() { return dos_al(0x07); }
 uint8_t dos_read_char() { return dos_al(0x08); }
 uint8_t dos_input_status() { return dos_al(0x0B); }
 
-// The handle calls: AH the function, the registers that `loads` names
-// loaded from the operands that follow; AX and the carry come back.
-#define DOS_HANDLE_CALL(ah, loads, ...)       \
-  uint16_t ax;                                \
-  uint8_t carry;                              \
-  asm volatile(loads AH(ah) INT21             \
-               : "=a"(ax), "=@ccc"(carry)     \
-               : __VA_ARGS__                  \
-               : "bx", "cx", "dx", "memory"); \
+// The handle calls: `code` loads the registers from the operands that
+// follow and calls; AX and the carry come back.
+#define DOS_HANDLE_CALL(code, ...)                                                          \
+  uint16_t ax;                                                                              \
+  uint8_t carry;                                                                            \
+  asm volatile(code : "=a"(ax), "=@ccc"(carry) : __VA_ARGS__ : "bx", "cx", "dx", "memory"); \
   return DosResult { ax, carry }
 
 // 3Ch: CX attribute, DS:DX name.
 DosResult dos_create(uint16_t name, uint16_t attr) {
-  DOS_HANDLE_CALL(0x3C, LOAD(cx) LOAD(dx), WORD(cx, attr), WORD(dx, name));
+  DOS_HANDLE_CALL(LOAD(cx) LOAD(dx) AH(0x3C) INT21, WORD(cx, attr), WORD(dx, name));
 }
 // 3Eh: BX handle.
-DosResult dos_close(uint16_t handle) { DOS_HANDLE_CALL(0x3E, LOAD(bx), WORD(bx, handle)); }
-// 40h: BX handle, CX count, DS:DX buffer.
-DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
-  DOS_HANDLE_CALL(0x40, LOAD(bx) LOAD(cx) LOAD(dx), WORD(bx, handle), WORD(cx, count),
+DosResult dos_close(uint16_t handle) { DOS_HANDLE_CALL(LOAD(bx) AH(0x3E) INT21, WORD(bx, handle)); }
+// 40h: BX handle, CX count, DS:DX buffer. A write to standard output, made
+// from a dozen places, goes through an entry that sets BX and AH itself.
+ALWAYS_INLINE DosResult dos_write(uint16_t handle, uint16_t buffer, uint16_t count) {
+  if (__builtin_constant_p(handle) && handle == 1) {
+    DOS_HANDLE_CALL(LOAD(cx) LOAD(dx) INT21_WRITE_STDOUT, WORD(cx, count), WORD(dx, buffer));
+  }
+  DOS_HANDLE_CALL(LOAD(bx) LOAD(cx) LOAD(dx) AH(0x40) INT21, WORD(bx, handle), WORD(cx, count),
                   WORD(dx, buffer));
 }
 // 41h: DS:DX name.
-DosResult dos_delete(uint16_t name) { DOS_HANDLE_CALL(0x41, LOAD(dx), WORD(dx, name)); }
+DosResult dos_delete(uint16_t name) { DOS_HANDLE_CALL(LOAD(dx) AH(0x41) INT21, WORD(dx, name)); }
 
 // 4Ch: AL exit code; does not come back, so nothing needs keeping.
 void dos_exit(uint8_t code) {
