@@ -18,8 +18,9 @@ extern "C" uint8_t dos_code_end[];
 // INT whose 16-bit registers come back as the service leaves them and
 // whose upper halves, BP, SI and DI are kept; the flags are the service's.
 // Most video services work on display page 0 in BH: their entry clears BH
-// on the way in, so that no call has to load it; the cursor move, called
-// from a dozen places, has an entry that sets AH as well.
+// on the way in, so that no call has to load it. The two calls made from a
+// dozen places each have an entry of their own that loads what is always
+// the same: the cursor move AH, the write to standard output BX and AH.
 asm(".section .text.dos_services,\"ax\",@progbits\n"
     "dos_set_cursor:\n\tmovb $0x02, %ah\n"
     "dos_int10_page0:\n\txorb %bh, %bh\n"
