@@ -90,6 +90,13 @@ TEST_F(DosBuild, CodeStaysUnder8KbLeavingTheRecords54Kb) {
   EXPECT_GE(kStackTop - code_end(), 54u * 1024) << "room for records";
 }
 
+// Every byte of code is a byte less for the document: the code region is
+// held under 4 KB.
+TEST_F(DosBuild, CodeStaysUnder4Kb) {
+  const uint32_t code = code_end() - kCodeOffset;
+  EXPECT_LT(code, 4096u) << "the code region is " << code << " bytes";
+}
+
 // The room for records that the build prints is what the packer accepts:
 // records of exactly that many bytes pack, one byte more is refused.
 TEST_F(DosBuild, TheRoomTheBuildPrintsIsWhatThePackerAccepts) {

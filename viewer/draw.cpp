@@ -135,7 +135,4 @@ void draw_status_line() {
   set_cursor(kStatusRow, 34);
 }
 
-// Bytes to DOS handle 1; the DOS result goes back unlooked-at by every caller.
-DosResult write_stdout(uint16_t buffer, uint16_t count) { return dos_write(1, buffer, count); }
-
 }  // namespace viewer

@@ -3,12 +3,15 @@
 
 namespace viewer {
 
-// Reads up to `places` characters into `chars` until ENTER, ESC or a full
-// field, echoing each accepted one (at least `lowest` compared signed, at
-// most `highest` unsigned); backspace takes back the last. The count is
-// stored at every end; places behind it keep what earlier input left there.
-InputEnd read_characters(uint8_t places, uint8_t lowest, uint8_t highest, uint8_t* chars,
-                         uint8_t& count) {
+// Reads up to `places` (the field's maximum) characters into its `chars`
+// until ENTER, ESC or a full field, echoing each accepted one (at least
+// `lowest` compared signed, at most `highest` unsigned); backspace takes back
+// the last. The count is stored at every end; places behind it keep what
+// earlier input left there.
+InputEnd read_characters(uint8_t* field) {
+  const uint8_t places = field[0];
+  uint8_t* const chars = field + 2;
+  const uint8_t lowest = chars[places], highest = chars[places + 1];
   uint8_t* next = chars;
   uint8_t remaining = places;
   InputEnd end = InputEnd::accepted;
@@ -36,7 +39,7 @@ InputEnd read_characters(uint8_t places, uint8_t lowest, uint8_t highest, uint8_
       if (remaining == 0) break;
     }
   }
-  count = uint8_t(places - remaining);
+  field[1] = uint8_t(places - remaining);  // the count
   return end;
 }
 

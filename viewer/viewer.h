@@ -92,10 +92,15 @@ void clear_text_area();   // rows 0-23 in the manner of the current mode
 void draw_page_direct();  // a page from next_line into video memory
 void draw_page_stdout();  // status line, then a page through standard output
 LineCellsResult draw_line_cells(uint16_t record, uint16_t cell, uint8_t attr);
-void draw_status_text(uint16_t text);                     // 79 bytes on row 24 in status_attr
-void draw_status_line();                                  // status or pause text, cursor to 24,34
-void draw_initial_status();                               // the same, cursor left at 24,78
-DosResult write_stdout(uint16_t buffer, uint16_t count);  // DOS handle 1
+void draw_status_text(uint16_t text);  // 79 bytes on row 24 in status_attr
+void draw_status_line();               // status or pause text, cursor to 24,34
+void draw_initial_status();            // the same, cursor left at 24,78
+// Bytes to DOS handle 1; the DOS result goes back unlooked-at by every caller.
+// Inlined at every call: the buffer and count are mostly constants there,
+// which the DOS build then writes into its call (a smaller build).
+[[gnu::always_inline]] inline DosResult write_stdout(uint16_t buffer, uint16_t count) {
+  return dos_write(1, buffer, count);
+}
 
 // ---- Keyboard and mouse input --------------------------------------------
 
@@ -115,12 +120,18 @@ uint16_t clamp_top_line(uint16_t wanted);  // keep a wanted top line inside the 
 // ---- Line input field ----------------------------------------------------
 
 enum class InputEnd : uint8_t { accepted, cancelled };
-// One input into a field of either size: read_characters over its parts.
-InputEnd read_characters(uint8_t places, uint8_t lowest, uint8_t highest, uint8_t* chars,
-                         uint8_t& count);
+// One input into a field of either size. The field is handed over as its
+// first byte: an InputFieldOf<N> is its maximum and count, its N characters,
+// then lowest and highest, so read_characters finds every part from there
+// (one pointer in place of five arguments at each call).
+InputEnd read_characters(uint8_t* field);
 template <int N>
 InputEnd read_input_field(InputFieldOf<N>& field) {
-  return read_characters(field.maximum, field.lowest, field.highest, field.chars, field.count);
+  static_assert(__builtin_offsetof(InputFieldOf<N>, count) == 1 &&
+                __builtin_offsetof(InputFieldOf<N>, chars) == 2 &&
+                __builtin_offsetof(InputFieldOf<N>, lowest) == 2 + N &&
+                __builtin_offsetof(InputFieldOf<N>, highest) == 3 + N);
+  return read_characters(&field.maximum);
 }
 
 // ---- Page-number jump ----------------------------------------------------
