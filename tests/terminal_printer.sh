@@ -179,15 +179,11 @@ wait_row 24 "$status_text" || fail "failing spooler: no status line"
 keys M-h
 wait_for 'Printer ready? <y/n>:' || fail "failing spooler: Alt-H asked no question"
 keys y
-# The write fails when the spooler has gone before it, and the run ends;
-# otherwise the pipe takes it, the page comes back, and ESC ends the run.
-n=0
-until [ -s "$work/rc" ] || [ "$(screen_row 0)" = "$first_row" ]; do
-  n=$((n + 1))
-  [ $n -ge "$WAIT_LIMIT" ] && break
-  sleep 0.1
-done
-[ -s "$work/rc" ] || keys Escape
+# The printout is spooled whole whatever the spooler does: the page comes
+# back, and the failure is told when ESC has ended the run.
+wait_row 0 "$first_row" || fail "failing spooler: the page is not on show again after printing"
+[ -s "$work/rc" ] && fail "failing spooler: the run ended at the printout"
+keys Escape
 wait_ended || fail "failing spooler: the run did not end"
 [ "$(cat "$work/rc")" = 1 ] || fail "failing spooler: exit code $(cat "$work/rc")"
 wait_for 'lp: no default destination' || fail "failing spooler: what it said is not shown"
