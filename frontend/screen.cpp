@@ -1,7 +1,9 @@
-// The PC model's text screen on the terminal, through ncursesw.
+// The PC model's text screen on the terminal: ncursesw takes the terminal,
+// the cells are written from its terminfo capabilities.
 #define NCURSES_WIDECHAR 1
 #include "screen.h"
 
+#include <errno.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
 #include <unistd.h>
@@ -17,6 +19,16 @@ namespace {
 // Mouse reporting: presses and releases, all motion, in the SGR encoding.
 constexpr const char kMouseOn[] = "\033[?1000h\033[?1003h\033[?1006h";
 constexpr const char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1000l";
+
+// Looks: what a cell shows. A glyph cell is its character byte and
+// attribute; a blank cell (character 0x00 or 0x20, or an invisible style)
+// without reverse or underline shows only its background, so blanks of one
+// background look alike whatever their bytes.
+constexpr uint32_t kBlankLook = 0x10000;  // | 1 + the background colour (0: the terminal's own)
+
+// Bytes a row move costs about; a row costs this plus its non-blank cells.
+constexpr int kRowStartCost = 8;
+constexpr int kScrollCost = 16;
 
 // A terminal capability string without its padding marks, or "" when absent.
 std::string capability(const char* name) {
@@ -36,14 +48,53 @@ std::string capability(const char* name) {
   return out;
 }
 
+bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
+
+// A parameterised capability with its parameters filled in ("" when absent).
+std::string with_parameters(const std::string& cap, long a, long b = 0) {
+  if (cap.empty()) return "";
+  const char* s = tiparm(cap.c_str(), a, b);
+  return s ? s : "";
+}
+
 // Writes the bytes straight to the terminal, past ncurses.
 void write_all(int fd, const std::string& s) {
   size_t done = 0;
   while (done < s.size()) {
     ssize_t n = write(fd, s.data() + done, s.size() - done);
+    if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return;
     done += static_cast<size_t>(n);
   }
+}
+
+void append_utf8(std::string& out, char32_t c) {
+  if (c < 0x80) {
+    out += static_cast<char>(c);
+  } else if (c < 0x800) {
+    out += static_cast<char>(0xC0 | (c >> 6));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    out += static_cast<char>(0xE0 | (c >> 12));
+    out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    out += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+void append_number(std::string& out, int n) {
+  char digits[12];
+  int i = 0;
+  do {
+    digits[i++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  while (i > 0) out += digits[--i];
+}
+
+uint64_t row_hash(const uint32_t* looks) {
+  uint64_t h = 0xCBF29CE484222325ull;
+  for (int c = 0; c < kColumns; ++c) h = (h ^ looks[c]) * 0x100000001B3ull;
+  return h;
 }
 
 }  // namespace
@@ -68,30 +119,71 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   cbreak();
   noecho();
   nonl();
-  typeahead(-1);  // every update is sent whole, also while keys are waiting
   keypad(stdscr, TRUE);
-  if (palette_ != Palette::mono && has_colors()) {
-    start_color();
-  } else {
-    palette_ = Palette::mono;
+  if (!has_colors()) palette_ = Palette::mono;
+
+  Capabilities& k = caps_;
+  k = Capabilities{};
+  k.cup = capability("cup");
+  k.el = capability("el");
+  k.ed = capability("ed");
+  k.clear = capability("clear");
+  k.sgr0 = capability("sgr0");
+  k.bold = capability("bold");
+  k.rev = capability("rev");
+  k.smul = capability("smul");
+  k.civis = capability("civis");
+  k.cnorm = capability("cnorm");
+  k.bel = capability("bel");
+  k.dl1 = capability("dl1");
+  k.il1 = capability("il1");
+  if (palette_ != Palette::mono) {
+    std::string setaf = capability("setaf"), setab = capability("setab");
+    for (int c = 0; c < 16; ++c) {
+      k.setaf[c] = with_parameters(setaf, c);
+      k.setab[c] = with_parameters(setab, c);
+    }
   }
-  std::memset(pairs_, 0, sizeof pairs_);
-  next_pair_ = 1;
-  leave_ = std::string(mouse ? kMouseOff : "") + capability("rmkx") + capability("sgr0") +
-           capability("cnorm") + capability("rmcup");
-  clear();
-  repaint_ = true;
-  too_small_ = false;
-  border_shown_ = -1;
-  bell_due_ = false;
-  refresh();
+  k.ansi_cup = with_parameters(k.cup, 1, 2) == "\033[2;3H";
+  k.back_colour_erase = flag("bce");
+  k.last_cell = !flag("am") || flag("xenl");
+
+  for (int b = 0; b < 256; ++b) {
+    glyphs_[b].clear();
+    if (utf8_)
+      append_utf8(glyphs_[b], cp437_glyph(static_cast<uint8_t>(b)));
+    else
+      glyphs_[b] = ascii_stand_in(static_cast<uint8_t>(b));
+  }
+  for (int a = 0; a <= kPlain; ++a) {
+    styles_[a] = a == kPlain ? CellStyle{} : style_of(static_cast<uint8_t>(a), palette_);
+    const CellStyle& s = styles_[a];
+    blank_looks_[a] = s.reverse || s.underline ? (0x20u << 8 | static_cast<uint32_t>(a))
+                                               : kBlankLook | static_cast<uint32_t>(s.bg + 1);
+  }
+
+  leave_ = std::string(mouse ? kMouseOff : "") + capability("rmkx") + k.sgr0 + k.cnorm +
+           capability("rmcup");
+  // ncurses sends what takes the terminal with the cursor hidden; the
+  // screen is cleared with the first showing.
+  curs_set(0);
+  out_text_.clear();
   mouse_ = mouse;
   mouse_reporting(mouse_);
+  rows_ = LINES;
+  columns_ = COLS;
+  repaint_ = true;
+  too_small_ = false;
+  bell_due_ = false;
+  style_ = kPlain;  // as ncurses leaves it
+  cursor_visible_ = 0;
+  cursor_row_ = cursor_col_ = -1;
   return true;
 }
 
 void Screen::close() {
   if (!screen_) return;
+  write_all(fd_, caps_.sgr0 + caps_.cnorm);
   mouse_reporting(false);
   write_all(fd_, capability("rmkx"));
   endwin();
@@ -102,18 +194,24 @@ void Screen::close() {
   out_ = in_ = nullptr;
 }
 
+// Sent with the next showing when it is turned on, at once when off.
 void Screen::mouse_reporting(bool on) {
-  if (mouse_) write_all(fd_, on ? kMouseOn : kMouseOff);
+  if (!mouse_) return;
+  if (on)
+    emit(kMouseOn);
+  else
+    write_all(fd_, kMouseOff);
 }
 
 void Screen::resized() {
   if (!screen_) return;
   struct winsize ws {};
-  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0)
+  if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
     resizeterm(ws.ws_row, ws.ws_col);
-  clear();
-  repaint_ = true;
-  border_shown_ = -1;
+    rows_ = ws.ws_row;
+    columns_ = ws.ws_col;
+  }
+  repaint();
 }
 
 void Screen::resumed() {
@@ -131,98 +229,360 @@ void Screen::resumed() {
 
 void Screen::repaint() {
   if (!screen_) return;
-  clearok(curscr, TRUE);
   repaint_ = true;
-  border_shown_ = -1;
+  style_ = cursor_visible_ = cursor_row_ = cursor_col_ = -1;
 }
 
-// ---- Showing the cells ------------------------------------------------------------
+// ---- Terminal output ------------------------------------------------------------
 
-short Screen::pair_for(short fg, short bg) {
-  short& p = pairs_[fg & 15][bg & 15];
-  if (p == 0 && next_pair_ < COLOR_PAIRS) {
-    init_pair(next_pair_, fg, bg);
-    p = next_pair_++;
+void Screen::send() {
+  write_all(fd_, out_text_);
+  out_text_.clear();
+}
+
+void Screen::move_to(int row, int col) {
+  if (row == cursor_row_ && col == cursor_col_) return;
+  if (row == cursor_row_ && col == 0 && cursor_col_ >= 0) {
+    emit("\r");
+  } else if (caps_.ansi_cup) {
+    out_text_ += "\033[";
+    if (row != 0 || col != 0) append_number(out_text_, row + 1);
+    if (col != 0) {
+      out_text_ += ';';
+      append_number(out_text_, col + 1);
+    }
+    out_text_ += 'H';
+  } else {
+    emit(with_parameters(caps_.cup, row, col));
   }
-  return p;
+  cursor_row_ = row;
+  cursor_col_ = col;
+}
+
+// Switches to the style of an attribute with as few changes as it takes:
+// styles are only added, so one that goes starts again from sgr0.
+void Screen::set_style(int attr) {
+  if (attr == style_) return;
+  const CellStyle& to = styles_[attr];
+  CellStyle from = style_ >= 0 ? styles_[style_] : CellStyle{};
+  if (style_ < 0 || (from.bold && !to.bold) || (from.reverse && !to.reverse) ||
+      (from.underline && !to.underline) || (from.fg >= 0 && to.fg < 0) ||
+      (from.bg >= 0 && to.bg < 0)) {
+    emit(caps_.sgr0);
+    from = CellStyle{};
+  }
+  if (to.bold && !from.bold) emit(caps_.bold);
+  if (to.reverse && !from.reverse) emit(caps_.rev);
+  if (to.underline && !from.underline) emit(caps_.smul);
+  if (to.fg >= 0 && to.fg != from.fg) emit(caps_.setaf[to.fg & 15]);
+  if (to.bg >= 0 && to.bg != from.bg) emit(caps_.setab[to.bg & 15]);
+  style_ = attr;
+}
+
+uint32_t Screen::look_of(uint8_t ch, uint8_t attr) const {
+  if (ch == 0x00 || ch == 0x20 || styles_[attr].invisible) return blank_looks_[attr];
+  return static_cast<uint32_t>(ch) << 8 | attr;
+}
+
+bool Screen::blank_shown(uint32_t look) const {
+  return style_ >= 0 && blank_looks_[style_] == look;
+}
+
+// The look an erase leaves in the style in force, or kUnknown.
+uint32_t Screen::erased_look() const {
+  if (style_ < 0) return kUnknown;
+  const CellStyle& s = styles_[style_];
+  if (s.reverse || s.underline) return kUnknown;
+  if (caps_.back_colour_erase || s.bg < 0) return blank_looks_[style_];
+  return kUnknown;
+}
+
+// The cursor stays; past column 79 the border goes with the rest of the row.
+void Screen::erase_line() {
+  emit(caps_.el);
+  if (columns_ > kColumns && cursor_row_ >= 0 && cursor_row_ < kRows && cursor_col_ < kColumns)
+    border_rows_dirty_ |= 1u << cursor_row_;
+}
+
+void Screen::put_cell(uint8_t ch, uint8_t attr, uint32_t look) {
+  if (look & kBlankLook) {
+    if (!blank_shown(look)) set_style(attr);
+    out_text_ += ' ';
+  } else {
+    set_style(attr);
+    emit(glyphs_[ch]);
+  }
+  if (++cursor_col_ >= columns_) cursor_row_ = cursor_col_ = -1;  // at the margin: not known
+}
+
+void Screen::clear_all(int attr) {
+  set_style(attr);
+  emit(caps_.clear);
+  cursor_row_ = cursor_col_ = 0;
+  uint32_t look = erased_look();
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) shown_[r][c] = look;
+    shown_hash_[r] = row_hash(shown_[r]);
+  }
+  border_look_ = look;
+  border_rows_dirty_ = 0;
+}
+
+// ---- Moving rows ----------------------------------------------------------------
+
+// Rows top-bottom move by `by` (up when positive): deleting lines at one end
+// of the band and inserting as many at the other leaves every row outside
+// the band where it was. The inserted rows are blank as an erase leaves them.
+void Screen::scroll_band(int top, int bottom, int by) {
+  int n = by > 0 ? by : -by;
+  move_to(by > 0 ? top : bottom - n + 1, 0);
+  for (int i = 0; i < n; ++i) emit(caps_.dl1);
+  move_to(by > 0 ? bottom - n + 1 : top, 0);
+  for (int i = 0; i < n; ++i) emit(caps_.il1);
+  cursor_col_ = -1;  // some terminals return to the margin, some do not
+  uint32_t blank = erased_look();
+  if (by > 0) {
+    for (int r = top; r <= bottom - n; ++r) {
+      std::memcpy(shown_[r], shown_[r + n], sizeof shown_[r]);
+      shown_hash_[r] = shown_hash_[r + n];
+    }
+  } else {
+    for (int r = bottom; r >= top + n; --r) {
+      std::memcpy(shown_[r], shown_[r - n], sizeof shown_[r]);
+      shown_hash_[r] = shown_hash_[r - n];
+    }
+  }
+  for (int i = 0; i < n; ++i) {
+    int r = by > 0 ? bottom - i : top + i;
+    for (int c = 0; c < kColumns; ++c) shown_[r][c] = blank;
+    shown_hash_[r] = row_hash(shown_[r]);
+    border_rows_dirty_ |= 1u << r;  // an inserted line is blank past column 79 too
+  }
+}
+
+// Finds the band of rows that changed and, when moving it up or down costs
+// fewer bytes than drawing its rows, moves it. Returns the band's rows.
+uint32_t Screen::scroll_rows(const uint8_t* cells, const uint32_t (*looks)[kColumns],
+                             const uint64_t* hashes) {
+  if (caps_.dl1.empty() || caps_.il1.empty()) return 0;
+  int top = 0, bottom = kRows - 1;
+  while (top < kRows && hashes[top] == shown_hash_[top]) ++top;
+  while (bottom > top && hashes[bottom] == shown_hash_[bottom]) --bottom;
+  if (bottom - top < 2) return 0;
+  int cost[kRows];
+  int best = 0;
+  for (int r = top; r <= bottom; ++r) {
+    cost[r] = kRowStartCost;
+    for (int c = 0; c < kColumns; ++c) cost[r] += (looks[r][c] & kBlankLook) ? 0 : 1;
+    if (hashes[r] != shown_hash_[r]) best += cost[r];
+  }
+  int best_by = 0;
+  for (int n = 1; n <= bottom - top; ++n) {
+    for (int by : {n, -n}) {
+      int total = kScrollCost;
+      for (int r = top; r <= bottom && total < best; ++r) {
+        int from = r + by;
+        if (from < top || from > bottom || hashes[r] != shown_hash_[from]) total += cost[r];
+      }
+      if (total < best) {
+        best = total;
+        best_by = by;
+      }
+    }
+  }
+  if (best_by == 0) return 0;
+  // Inserted lines come up in the background in force: that of the first
+  // row that will be drawn into them, where it ends blank.
+  int inserted = best_by > 0 ? bottom - best_by + 1 : top;
+  if ((looks[inserted][kColumns - 1] & kBlankLook) && !blank_shown(looks[inserted][kColumns - 1]))
+    set_style(cells[(inserted * kColumns + kColumns - 1) * 2 + 1]);
+  scroll_band(top, bottom, best_by);
+  return ((1u << (bottom + 1)) - 1) & ~((1u << top) - 1);
+}
+
+// ---- Drawing the cells ----------------------------------------------------------
+
+// Sends the cells of a row that differ from what the terminal shows. A
+// blank end of the row goes as one erase where the terminal erases in the
+// row's colour; short gaps between changed cells are written over, not
+// jumped.
+void Screen::draw_row(int row, const uint8_t* cells, const uint32_t* looks) {
+  uint32_t* shown = shown_[row];
+  int tail = kColumns;
+  uint32_t last = looks[kColumns - 1];
+  const CellStyle& last_style = styles_[cells[2 * (kColumns - 1) + 1]];
+  bool erasable =
+      (last & kBlankLook) && !caps_.el.empty() && (caps_.back_colour_erase || last_style.bg < 0);
+  if (erasable) {
+    tail = kColumns - 1;
+    while (tail > 0 && looks[tail - 1] == last) --tail;
+  }
+  bool bottom_right = row == rows_ - 1 && columns_ == kColumns && !caps_.last_cell;
+  for (int c = 0; c < tail; ++c) {
+    if (looks[c] == shown[c]) continue;
+    if (bottom_right && c == kColumns - 1) break;  // writing it would scroll the terminal
+    if (cursor_row_ == row && cursor_col_ >= 0 && cursor_col_ < c && c - cursor_col_ <= 4) {
+      bool over = true;  // the gap's cells can be written again as they are
+      for (int g = cursor_col_; g < c && over; ++g) {
+        uint8_t attr = cells[2 * g + 1];
+        over = (looks[g] & kBlankLook) ? blank_shown(looks[g]) : attr == style_;
+      }
+      for (int g = cursor_col_; over && g < c; ++g)
+        put_cell(cells[2 * g], cells[2 * g + 1], looks[g]);
+    }
+    move_to(row, c);
+    put_cell(cells[2 * c], cells[2 * c + 1], looks[c]);
+    shown[c] = looks[c];
+  }
+  if (tail == kColumns) return;
+  int first = tail;
+  while (first < kColumns && shown[first] == last) ++first;
+  if (first == kColumns) return;
+  if (cursor_row_ == row && cursor_col_ >= tail && cursor_col_ < first) first = cursor_col_;
+  move_to(row, first);
+  if (kColumns - first >= 3) {
+    if (!blank_shown(last)) set_style(cells[2 * (kColumns - 1) + 1]);
+    erase_line();
+  } else {
+    for (int c = first; c < kColumns; ++c) {
+      if (bottom_right && c == kColumns - 1) break;
+      put_cell(cells[2 * c], cells[2 * c + 1], looks[c]);
+    }
+  }
+  for (int c = first; c < kColumns; ++c) shown[c] = last;
+}
+
+// The border colour on the terminal's cells past the 80 x 25 of the screen.
+void Screen::paint_border(uint8_t border) {
+  if (rows_ <= kRows && columns_ <= kColumns) return;
+  int attr = palette_ == Palette::mono ? kPlain : (border & 15) << 4;
+  uint32_t look = blank_looks_[attr];
+  uint32_t dirty = look == border_look_ ? border_rows_dirty_ : (1u << kRows) - 1;
+  border_rows_dirty_ = 0;
+  bool all = look != border_look_;
+  border_look_ = look;
+  if (dirty == 0 && !all) return;
+  bool erase = !caps_.el.empty() && (caps_.back_colour_erase || styles_[attr].bg < 0);
+  auto blank_to_end = [&](int row, int col) {
+    move_to(row, col);
+    set_style(attr);
+    if (erase) {
+      erase_line();
+    } else {
+      for (int c = col; c < columns_; ++c) {
+        if (row == rows_ - 1 && c == columns_ - 1 && !caps_.last_cell) break;
+        out_text_ += ' ';
+      }
+      cursor_row_ = cursor_col_ = -1;
+    }
+  };
+  if (columns_ > kColumns)
+    for (int r = 0; r < kRows; ++r)
+      if (dirty & (1u << r)) blank_to_end(r, kColumns);
+  if (!all || rows_ <= kRows) return;
+  if (erase && !caps_.ed.empty()) {
+    move_to(kRows, 0);
+    set_style(attr);
+    emit(caps_.ed);
+  } else {
+    for (int r = kRows; r < rows_; ++r) blank_to_end(r, 0);
+  }
 }
 
 void Screen::show_too_small(int rows, int columns) {
   if (!too_small_) {
-    erase();
+    style_ = -1;
+    clear_all(kPlain);
     char line[160];
     snprintf(line, sizeof line, "This terminal is %d x %d; the viewer needs %d x %d.", columns,
              rows, kColumns, kRows);
-    mvaddnstr(0, 0, line, columns);
-    if (rows > 1) mvaddnstr(1, 0, "Enlarge it to see the document.", columns);
+    out_text_.append(line, strnlen(line, static_cast<size_t>(columns)));
+    if (rows > 1) {
+      cursor_row_ = -1;
+      move_to(1, 0);
+      const char more[] = "Enlarge it to see the document.";
+      out_text_.append(more, strnlen(more, static_cast<size_t>(columns)));
+    }
+    cursor_row_ = cursor_col_ = -1;
     too_small_ = true;
   }
-  curs_set(0);
-  refresh();
+  if (cursor_visible_ != 0) emit(caps_.civis);
+  cursor_visible_ = 0;
 }
 
-void Screen::paint_border(uint8_t border, int rows, int columns) {
-  if (border == border_shown_ && !repaint_) return;
-  border_shown_ = border;
-  cchar_t blank;
-  wchar_t space[] = {L' ', 0};
-  short pair = 0;
-  if (palette_ != Palette::mono) {
-    CellStyle s = style_of(static_cast<uint8_t>(border << 4), palette_);
-    pair = pair_for(s.bg, s.bg);
+void Screen::show_cursor(const pc::ScreenView& view) {
+  bool visible =
+      !(view.cursor_start & 0x20) && view.cursor_row < kRows && view.cursor_col < kColumns;
+  if (visible) {
+    move_to(view.cursor_row, view.cursor_col);
+    if (cursor_visible_ != 1) emit(caps_.cnorm);
+  } else if (cursor_visible_ != 0) {
+    emit(caps_.civis);
   }
-  setcchar(&blank, space, A_NORMAL, pair, nullptr);
-  for (int r = 0; r < rows; ++r)
-    for (int c = r < kRows ? kColumns : 0; c < columns; ++c) mvadd_wchnstr(r, c, &blank, 1);
+  cursor_visible_ = visible ? 1 : 0;
 }
 
 void Screen::show(const pc::ScreenView& view) {
   if (!screen_) return;
-  set_term(screen_);
-  int rows, columns;
-  getmaxyx(stdscr, rows, columns);
-  if (rows < kRows || columns < kColumns) {
-    show_too_small(rows, columns);
+  if (rows_ < kRows || columns_ < kColumns) {
+    show_too_small(rows_, columns_);
     repaint_ = true;
+    send();
     return;
   }
   if (too_small_) {
-    erase();
     too_small_ = false;
     repaint_ = true;
   }
-  paint_border(view.border & 15, rows, columns);
+  bool hidden =
+      (view.cursor_start & 0x20) || view.cursor_row >= kRows || view.cursor_col >= kColumns;
+  if (hidden && cursor_visible_ != 0) {  // hidden before the cells change under it
+    emit(caps_.civis);
+    cursor_visible_ = 0;
+  }
 
+  uint32_t rows = repaint_ ? (1u << kRows) - 1 : view.changed_rows;
+  uint32_t looks[kRows][kColumns];
+  uint64_t hashes[kRows];
   const uint8_t* cells = view.cells;
   for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const uint8_t* cell = cells + (r * kColumns + c) * 2;
-      uint8_t* seen = shadow_[r][c];
-      if (!repaint_ && seen[0] == cell[0] && seen[1] == cell[1]) continue;
-      seen[0] = cell[0];
-      seen[1] = cell[1];
-      CellStyle s = style_of(cell[1], palette_);
-      wchar_t glyph[] = {L' ', 0};
-      if (!s.invisible)
-        glyph[0] = utf8_ ? static_cast<wchar_t>(cp437_glyph(cell[0]))
-                         : static_cast<wchar_t>(ascii_stand_in(cell[0]));
-      attr_t a =
-          (s.bold ? A_BOLD : 0) | (s.reverse ? A_REVERSE : 0) | (s.underline ? A_UNDERLINE : 0);
-      short pair = palette_ == Palette::mono ? 0 : pair_for(s.fg, s.bg);
-      cchar_t cc;
-      setcchar(&cc, glyph, a, pair, nullptr);
-      mvadd_wchnstr(r, c, &cc, 1);
+    if (rows & (1u << r)) {
+      const uint8_t* cell = cells + r * kColumns * 2;
+      for (int c = 0; c < kColumns; ++c) looks[r][c] = look_of(cell[2 * c], cell[2 * c + 1]);
+      hashes[r] = row_hash(looks[r]);
+    } else {  // as last shown, should a move of rows take it along
+      std::memcpy(looks[r], shown_[r], sizeof looks[r]);
+      hashes[r] = shown_hash_[r];
     }
   }
-  repaint_ = false;
 
-  bool visible =
-      !(view.cursor_start & 0x20) && view.cursor_row < kRows && view.cursor_col < kColumns;
-  if (visible) move(view.cursor_row, view.cursor_col);
-  curs_set(visible ? 1 : 0);
-  if (bell_due_) beep();
+  if (repaint_) {
+    // The screen starts blank in its commonest blank, where erasing takes it.
+    int count[17] = {}, attr_of[17] = {};
+    for (int i = 0; i < kRows * kColumns; ++i) {
+      uint32_t look = looks[i / kColumns][i % kColumns];
+      if (!(look & kBlankLook)) continue;
+      int key = static_cast<int>(look & 31) % 17;
+      if (count[key]++ == 0) attr_of[key] = cells[2 * i + 1];
+    }
+    int commonest = 0;
+    for (int key = 1; key < 17; ++key)
+      if (count[key] > count[commonest]) commonest = key;
+    clear_all(caps_.back_colour_erase && count[commonest] ? attr_of[commonest] : kPlain);
+    repaint_ = false;
+  } else if (rows != 0) {
+    rows |= scroll_rows(cells, looks, hashes);
+  }
+  for (int r = 0; r < kRows; ++r) {
+    if (!(rows & (1u << r))) continue;
+    draw_row(r, cells + r * kColumns * 2, looks[r]);
+    shown_hash_[r] = hashes[r];
+  }
+  paint_border(view.border & 15);
+  if (bell_due_) emit(caps_.bel);
   bell_due_ = false;
-  refresh();
+  show_cursor(view);
+  send();
 }
 
 }  // namespace frontend

@@ -1,7 +1,11 @@
-// The PC model's text screen on the terminal, through ncursesw: the 80 x 25
-// cells of video memory in the alternate screen, the border colour around
-// them, the cursor where and when the viewer shows it, and the bell. Only
-// the cells that changed since the last showing are sent.
+// The PC model's text screen on the terminal: the 80 x 25 cells of video
+// memory in the alternate screen, the border colour around them, the cursor
+// where and when the viewer shows it, and the bell. ncursesw takes the
+// terminal and gives it back (modes, keypad, alternate screen); the cells
+// are written from the terminal's terminfo capabilities, one write per
+// showing: only the cells that changed since the last showing are sent, and
+// rows that moved up or down are moved on the terminal by deleting and
+// inserting lines.
 #pragma once
 #include <cstdint>
 #include <cstdio>
@@ -48,26 +52,64 @@ class Screen {
   const std::string& leave_sequence() const { return leave_; }
 
  private:
+  // Terminal output, gathered for one write per showing.
+  void emit(const char* s) { out_text_ += s; }
+  void emit(const std::string& s) { out_text_ += s; }
+  void send();
+  void move_to(int row, int col);
+  void set_style(int attr);  // an attribute byte, or kPlain
+  void erase_line();         // from the cursor to the end of its row, in the style in force
+  void put_cell(uint8_t ch, uint8_t attr, uint32_t look);
+  void clear_all(int attr);  // the whole terminal blank in a style
+  uint32_t scroll_rows(const uint8_t* cells, const uint32_t (*looks)[kColumns],
+                       const uint64_t* hashes);
+  void scroll_band(int top, int bottom, int by);
+  void draw_row(int row, const uint8_t* cells, const uint32_t* looks);
+  void show_cursor(const pc::ScreenView& view);
   void show_too_small(int rows, int columns);
-  void paint_border(uint8_t border, int rows, int columns);
-  short pair_for(short fg, short bg);
+  void paint_border(uint8_t border);
+  bool blank_shown(uint32_t look) const;  // the style in force shows this blank cell as it is
+  uint32_t look_of(uint8_t ch, uint8_t attr) const;
+  uint32_t erased_look() const;
   void mouse_reporting(bool on);
+
+  static constexpr int kPlain = 256;                // the terminal's own colours, no styles
+  static constexpr uint32_t kUnknown = 0xFFFFFFFF;  // a cell whose look is not known
 
   ::screen* screen_ = nullptr;  // the ncurses screen
   FILE* out_ = nullptr;         // ncurses' streams on the terminal
   FILE* in_ = nullptr;
   int fd_ = -1;  // the terminal
   Palette palette_ = Palette::mono;
-  bool utf8_ = true;                         // glyphs, else ASCII stand-ins
-  bool mouse_ = false;                       // mouse reporting is on
-  std::string leave_;                        // mouse and keypad off, normal cursor, main screen
-  uint8_t shadow_[kRows][kColumns][2] = {};  // cells as last sent
-  bool repaint_ = true;                      // send every cell at the next showing
-  bool too_small_ = false;                   // the size message is shown instead of the cells
-  int border_shown_ = -1;                    // border colour painted around the cells
-  bool bell_due_ = false;                    // a bell rang since the last showing
-  short pairs_[16][16] = {};  // colour pair of each foreground and background; 0 none yet
-  short next_pair_ = 1;       // the next free colour pair
+  bool utf8_ = true;            // glyphs, else ASCII stand-ins
+  bool mouse_ = false;          // mouse reporting is on
+  std::string leave_;           // mouse and keypad off, normal cursor, main screen
+  int rows_ = 0, columns_ = 0;  // the terminal's size
+
+  // What the terminal can do, from its terminfo entry.
+  struct Capabilities {
+    std::string cup, el, ed, clear, sgr0, bold, rev, smul, civis, cnorm, bel, dl1, il1;
+    std::string setaf[16], setab[16];
+    bool ansi_cup = false;           // cup is ESC [ row ; col H, written without tiparm
+    bool back_colour_erase = false;  // erased cells take the background in force
+    bool last_cell = true;           // the bottom-right cell can be written without a scroll
+  } caps_;
+  std::string glyphs_[256];  // the bytes of each character byte's glyph or stand-in
+  CellStyle styles_[kPlain + 1];
+  uint32_t blank_looks_[kPlain + 1];  // the look of a blank cell in each attribute
+
+  // The terminal as this screen last left it.
+  std::string out_text_;                   // the showing being gathered
+  uint32_t shown_[kRows][kColumns];        // each cell's look; kUnknown: to be sent
+  uint64_t shown_hash_[kRows] = {};        // a hash of each row of shown_
+  int cursor_row_ = -1, cursor_col_ = -1;  // where the cursor is; -1: not known
+  int style_ = -1;                         // the style in force; -1: not known
+  int cursor_visible_ = -1;                // 0 hidden, 1 shown, -1 not known
+  bool repaint_ = true;                    // clear and send every cell at the next showing
+  bool too_small_ = false;                 // the size message is shown instead of the cells
+  uint32_t border_look_ = kUnknown;        // the look of the border around the cells
+  uint32_t border_rows_dirty_ = 0;         // rows whose border part needs painting again
+  bool bell_due_ = false;                  // a bell rang since the last showing
 };
 
 }  // namespace frontend
