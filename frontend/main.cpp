@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "../platform/native/image_slot.h"
 #include "../platform/native/native_run.h"
@@ -59,14 +58,13 @@ int main(int argc, char** argv) {
             name.c_str());
     return 1;
   }
-  std::vector<uint8_t> image(document_slot.image, document_slot.image + size);
   uint16_t records = slot.records_offset;
 
   frontend::install_signal_handlers();
   frontend::Session session(name);
   pc::PcModel model(session.machine(), &session);
   try {
-    model.load(image, frontend::command_tail(argc, argv));
+    model.load(document_slot.image, size, frontend::command_tail(argc, argv));
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: the document image cannot be loaded: %s\n", name.c_str(), e.what());
     return 1;

@@ -3,11 +3,13 @@
 #include "pc_model.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace pc {
@@ -56,9 +58,17 @@ bool safe_name(const std::string& name) {
 
 // ---- Construction and loading --------------------------------------------
 
+// Anonymous pages read as zero and take room only once written.
+Megabyte::Megabyte()
+    : bytes_(static_cast<uint8_t*>(
+          mmap(nullptr, size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+  if (bytes_ == MAP_FAILED) throw std::bad_alloc();
+}
+
+Megabyte::~Megabyte() { munmap(bytes_, size()); }
+
 PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
-    : memory(1 << 20, 0),
-      config(config_in),
+    : config(config_in),
       host(host_in),
       cursor_row(config_in.cursor_row),
       cursor_col(config_in.cursor_col),
@@ -72,8 +82,12 @@ PcModel::~PcModel() {
 }
 
 void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
-  if (image.size() > 0x10000 - 0x100) {
-    throw std::length_error("image of " + std::to_string(image.size()) +
+  load(image.data(), image.size(), tail);
+}
+
+void PcModel::load(const uint8_t* image, size_t size, const std::string& tail) {
+  if (size > 0x10000 - 0x100) {
+    throw std::length_error("image of " + std::to_string(size) +
                             " bytes does not fit the segment behind the prefix (65280)");
   }
   if (tail.size() > 126) {
@@ -81,7 +95,8 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
                             " characters is longer than 126");
   }
   uint8_t* seg = segment(kProgramSegment);
-  std::memset(seg, 0, 0x10000);
+  if (loaded_) std::memset(seg, 0, 0x10000);  // a fresh segment is zero already
+  loaded_ = true;
   seg[0] = 0xCD;  // INT 20h
   seg[1] = 0x20;
   seg[2] = 0x00;  // first segment past the program's memory: 0xA000
@@ -89,7 +104,7 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
   seg[0x80] = static_cast<uint8_t>(tail.size());
   std::memcpy(seg + 0x81, tail.data(), tail.size());
   seg[0x81 + tail.size()] = 0x0D;
-  if (!image.empty()) std::memcpy(seg + 0x100, image.data(), image.size());
+  if (size != 0) std::memcpy(seg + 0x100, image, size);
 }
 
 // ---- Dispatch ------------------------------------------------------------
@@ -180,10 +195,15 @@ Service PcModel::changing() {
 }
 
 Service PcModel::store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
-  if (Service s = changing(); s != Service::done) return s;
+  if (!told_changing_)
+    if (Service s = changing(); s != Service::done) return s;
   at(seg, offset) = ch;
   at(seg, static_cast<uint16_t>(offset + 1)) = attr;
-  mark_stores(seg, offset, 2);
+  constexpr uint16_t kRowBytes = kCols * 2;
+  if (offset < kRows * kRowBytes - 1 && seg == video_segment())  // the common case, on screen
+    changed_rows_ |= 1u << (offset / kRowBytes) | 1u << ((offset + 1) / kRowBytes);
+  else
+    mark_stores(seg, offset, 2);
   return Service::done;
 }
 
@@ -196,9 +216,18 @@ Service PcModel::store_byte(uint16_t seg, uint16_t offset, uint8_t value) {
 
 Service PcModel::fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
   if (Service s = changing(); s != Service::done) return s;
-  for (uint32_t i = 0; i < cells; ++i) {
-    at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;
-    at(seg, static_cast<uint16_t>(offset + 2 * i + 1)) = attr;
+  uint32_t start = seg * 16u + offset;
+  if (offset + 2u * cells <= 0x10000 && start + 2u * cells <= memory.size()) {
+    uint8_t* p = memory.data() + start;  // no wrap: one run of bytes
+    for (uint32_t i = 0; i < cells; ++i, p += 2) {
+      p[0] = ch;
+      p[1] = attr;
+    }
+  } else {
+    for (uint32_t i = 0; i < cells; ++i) {
+      at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;
+      at(seg, static_cast<uint16_t>(offset + 2 * i + 1)) = attr;
+    }
   }
   mark_stores(seg, offset, 2u * cells);
   return Service::done;

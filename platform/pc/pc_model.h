@@ -121,6 +121,25 @@ struct MachineConfig {
 
 enum : uint16_t { kProgramSegment = 0x1000 };  // where the program segment prefix lies
 
+// The megabyte of real-mode memory, zero at the start. Its pages are given
+// by the system as they are first touched, so what the program never uses
+// takes no room.
+class Megabyte {
+ public:
+  Megabyte();
+  ~Megabyte();
+  Megabyte(const Megabyte&) = delete;
+  Megabyte& operator=(const Megabyte&) = delete;
+  static constexpr size_t size() { return 1u << 20; }
+  uint8_t* data() { return bytes_; }
+  const uint8_t* data() const { return bytes_; }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+  uint8_t operator[](size_t i) const { return bytes_[i]; }
+
+ private:
+  uint8_t* bytes_;
+};
+
 class PcModel {
  public:
   explicit PcModel(const MachineConfig& config, Host* host = nullptr);
@@ -133,6 +152,7 @@ class PcModel {
   // leading separator included) at 0x80, and the image bytes from 0x100.
   // Throws std::length_error for an image past 0xFF00 bytes or a tail past 126.
   void load(const std::vector<uint8_t>& image, const std::string& tail);
+  void load(const uint8_t* image, size_t size, const std::string& tail);
 
   // ---- Services ----
   Service int10(Regs& r);
@@ -144,7 +164,7 @@ class PcModel {
   Service out(uint16_t port, uint8_t value);  // 0x3D8; any other port is unsupported
 
   // ---- Memory ----
-  std::vector<uint8_t> memory;  // 1 MB of real-mode memory
+  Megabyte memory;  // 1 MB of real-mode memory
   uint8_t* segment(uint16_t seg) { return memory.data() + seg * 16; }
   // A byte by segment and offset; the address wraps within the megabyte.
   uint8_t& at(uint16_t seg, uint16_t offset) { return memory[(seg * 16u + offset) & 0xFFFFFu]; }
@@ -244,6 +264,7 @@ class PcModel {
   Service changing();  // tells the host of a change, once after each input wait
   bool wait_for_input(InputStep& step, bool keyboard_only);  // tells the host, takes its step
   bool told_changing_ = false;  // the host knows of a change since the last input wait
+  bool loaded_ = false;         // a program was loaded: the program segment is no longer fresh
   uint32_t changed_rows_ = 0;   // rows written since the screen was last taken
 };
 
