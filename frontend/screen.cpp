@@ -91,10 +91,31 @@ void append_number(std::string& out, int n) {
   while (i > 0) out += digits[--i];
 }
 
-uint64_t row_hash(const uint32_t* looks) {
+// A hash of a row's 160 bytes of character and attribute.
+uint64_t row_hash(const uint8_t* cells) {
   uint64_t h = 0xCBF29CE484222325ull;
-  for (int c = 0; c < kColumns; ++c) h = (h ^ looks[c]) * 0x100000001B3ull;
+  for (int i = 0; i < kColumns * 2; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + i, sizeof word);
+    h = (h ^ word) * 0x100000001B3ull;
+    h ^= h >> 29;
+  }
   return h;
+}
+
+// Bytes a row of cells costs about to draw: the move to it and its non-blank cells.
+// Four cells at a time: a character byte is blank when it is 0x00 or 0x20,
+// that is when it is 0 without bit 5; adding 0x7FFF to each 16-bit cell sets
+// its top bit exactly when that is not so.
+int row_cost(const uint8_t* cells) {
+  int cost = kRowStartCost;
+  for (int i = 0; i < kColumns * 2; i += 8) {
+    uint64_t word;
+    std::memcpy(&word, cells + i, sizeof word);
+    uint64_t characters = word & 0x00DF00DF00DF00DFull;  // little-endian: the low byte of each cell
+    cost += __builtin_popcountll((characters + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull);
+  }
+  return cost;
 }
 
 }  // namespace
@@ -322,7 +343,7 @@ void Screen::clear_all(int attr) {
   uint32_t look = erased_look();
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) shown_[r][c] = look;
-    shown_hash_[r] = row_hash(shown_[r]);
+    sent_known_[r] = false;
   }
   border_look_ = look;
   border_rows_dirty_ = 0;
@@ -341,40 +362,39 @@ void Screen::scroll_band(int top, int bottom, int by) {
   for (int i = 0; i < n; ++i) emit(caps_.il1);
   cursor_col_ = -1;  // some terminals return to the margin, some do not
   uint32_t blank = erased_look();
+  auto take_row = [this](int to, int from) {
+    std::memcpy(shown_[to], shown_[from], sizeof shown_[to]);
+    std::memcpy(sent_[to], sent_[from], sizeof sent_[to]);
+    sent_hash_[to] = sent_hash_[from];
+    sent_known_[to] = sent_known_[from];
+  };
   if (by > 0) {
-    for (int r = top; r <= bottom - n; ++r) {
-      std::memcpy(shown_[r], shown_[r + n], sizeof shown_[r]);
-      shown_hash_[r] = shown_hash_[r + n];
-    }
+    for (int r = top; r <= bottom - n; ++r) take_row(r, r + n);
   } else {
-    for (int r = bottom; r >= top + n; --r) {
-      std::memcpy(shown_[r], shown_[r - n], sizeof shown_[r]);
-      shown_hash_[r] = shown_hash_[r - n];
-    }
+    for (int r = bottom; r >= top + n; --r) take_row(r, r - n);
   }
   for (int i = 0; i < n; ++i) {
     int r = by > 0 ? bottom - i : top + i;
     for (int c = 0; c < kColumns; ++c) shown_[r][c] = blank;
-    shown_hash_[r] = row_hash(shown_[r]);
+    sent_known_[r] = false;
     border_rows_dirty_ |= 1u << r;  // an inserted line is blank past column 79 too
   }
 }
 
 // Finds the band of rows that changed and, when moving it up or down costs
 // fewer bytes than drawing its rows, moves it. Returns the band's rows.
-uint32_t Screen::scroll_rows(const uint8_t* cells, const uint32_t (*looks)[kColumns],
-                             const uint64_t* hashes) {
+uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
   if (caps_.dl1.empty() || caps_.il1.empty()) return 0;
+  auto was = [&](int r, int from) { return sent_known_[from] && hashes[r] == sent_hash_[from]; };
   int top = 0, bottom = kRows - 1;
-  while (top < kRows && hashes[top] == shown_hash_[top]) ++top;
-  while (bottom > top && hashes[bottom] == shown_hash_[bottom]) --bottom;
+  while (top < kRows && was(top, top)) ++top;
+  while (bottom > top && was(bottom, bottom)) --bottom;
   if (bottom - top < 2) return 0;
   int cost[kRows];
   int best = 0;
   for (int r = top; r <= bottom; ++r) {
-    cost[r] = kRowStartCost;
-    for (int c = 0; c < kColumns; ++c) cost[r] += (looks[r][c] & kBlankLook) ? 0 : 1;
-    if (hashes[r] != shown_hash_[r]) best += cost[r];
+    cost[r] = row_cost(cells + r * kColumns * 2);
+    if (!was(r, r)) best += cost[r];
   }
   int best_by = 0;
   for (int n = 1; n <= bottom - top; ++n) {
@@ -382,7 +402,7 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint32_t (*looks)[kColu
       int total = kScrollCost;
       for (int r = top; r <= bottom && total < best; ++r) {
         int from = r + by;
-        if (from < top || from > bottom || hashes[r] != shown_hash_[from]) total += cost[r];
+        if (from < top || from > bottom || !was(r, from)) total += cost[r];
       }
       if (total < best) {
         best = total;
@@ -394,8 +414,9 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint32_t (*looks)[kColu
   // Inserted lines come up in the background in force: that of the first
   // row that will be drawn into them, where it ends blank.
   int inserted = best_by > 0 ? bottom - best_by + 1 : top;
-  if ((looks[inserted][kColumns - 1] & kBlankLook) && !blank_shown(looks[inserted][kColumns - 1]))
-    set_style(cells[(inserted * kColumns + kColumns - 1) * 2 + 1]);
+  const uint8_t* end = cells + (inserted * kColumns + kColumns - 1) * 2;
+  uint32_t end_look = look_of(end[0], end[1]);
+  if ((end_look & kBlankLook) && !blank_shown(end_look)) set_style(end[1]);
   scroll_band(top, bottom, best_by);
   return ((1u << (bottom + 1)) - 1) & ~((1u << top) - 1);
 }
@@ -541,26 +562,19 @@ void Screen::show(const pc::ScreenView& view) {
     cursor_visible_ = 0;
   }
 
+  // Rows are compared by their bytes with those last sent; rows the
+  // program did not write are as they were sent.
   uint32_t rows = repaint_ ? (1u << kRows) - 1 : view.changed_rows;
-  uint32_t looks[kRows][kColumns];
   uint64_t hashes[kRows];
   const uint8_t* cells = view.cells;
-  for (int r = 0; r < kRows; ++r) {
-    if (rows & (1u << r)) {
-      const uint8_t* cell = cells + r * kColumns * 2;
-      for (int c = 0; c < kColumns; ++c) looks[r][c] = look_of(cell[2 * c], cell[2 * c + 1]);
-      hashes[r] = row_hash(looks[r]);
-    } else {  // as last shown, should a move of rows take it along
-      std::memcpy(looks[r], shown_[r], sizeof looks[r]);
-      hashes[r] = shown_hash_[r];
-    }
-  }
+  for (int r = 0; r < kRows; ++r)
+    hashes[r] = (rows & (1u << r)) ? row_hash(cells + r * kColumns * 2) : sent_hash_[r];
 
   if (repaint_) {
     // The screen starts blank in its commonest blank, where erasing takes it.
     int count[17] = {}, attr_of[17] = {};
     for (int i = 0; i < kRows * kColumns; ++i) {
-      uint32_t look = looks[i / kColumns][i % kColumns];
+      uint32_t look = look_of(cells[2 * i], cells[2 * i + 1]);
       if (!(look & kBlankLook)) continue;
       int key = static_cast<int>(look & 31) % 17;
       if (count[key]++ == 0) attr_of[key] = cells[2 * i + 1];
@@ -571,12 +585,20 @@ void Screen::show(const pc::ScreenView& view) {
     clear_all(caps_.back_colour_erase && count[commonest] ? attr_of[commonest] : kPlain);
     repaint_ = false;
   } else if (rows != 0) {
-    rows |= scroll_rows(cells, looks, hashes);
+    rows |= scroll_rows(cells, hashes);
   }
   for (int r = 0; r < kRows; ++r) {
     if (!(rows & (1u << r))) continue;
-    draw_row(r, cells + r * kColumns * 2, looks[r]);
-    shown_hash_[r] = hashes[r];
+    const uint8_t* row = cells + r * kColumns * 2;
+    if (sent_known_[r] && hashes[r] == sent_hash_[r] &&
+        std::memcmp(sent_[r], row, sizeof sent_[r]) == 0)
+      continue;
+    uint32_t looks[kColumns];
+    for (int c = 0; c < kColumns; ++c) looks[c] = look_of(row[2 * c], row[2 * c + 1]);
+    draw_row(r, row, looks);
+    std::memcpy(sent_[r], row, sizeof sent_[r]);
+    sent_hash_[r] = hashes[r];
+    sent_known_[r] = true;
   }
   paint_border(view.border & 15);
   if (bell_due_) emit(caps_.bel);

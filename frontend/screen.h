@@ -61,8 +61,7 @@ class Screen {
   void erase_line();         // from the cursor to the end of its row, in the style in force
   void put_cell(uint8_t ch, uint8_t attr, uint32_t look);
   void clear_all(int attr);  // the whole terminal blank in a style
-  uint32_t scroll_rows(const uint8_t* cells, const uint32_t (*looks)[kColumns],
-                       const uint64_t* hashes);
+  uint32_t scroll_rows(const uint8_t* cells, const uint64_t* hashes);
   void scroll_band(int top, int bottom, int by);
   void draw_row(int row, const uint8_t* cells, const uint32_t* looks);
   void show_cursor(const pc::ScreenView& view);
@@ -101,7 +100,9 @@ class Screen {
   // The terminal as this screen last left it.
   std::string out_text_;                   // the showing being gathered
   uint32_t shown_[kRows][kColumns];        // each cell's look; kUnknown: to be sent
-  uint64_t shown_hash_[kRows] = {};        // a hash of each row of shown_
+  uint8_t sent_[kRows][kColumns * 2];      // each row's cells as last sent
+  uint64_t sent_hash_[kRows] = {};         // a hash of each row of sent_
+  bool sent_known_[kRows] = {};            // sent_ holds the row, shown_ its looks
   int cursor_row_ = -1, cursor_col_ = -1;  // where the cursor is; -1: not known
   int style_ = -1;                         // the style in force; -1: not known
   int cursor_visible_ = -1;                // 0 hidden, 1 shown, -1 not known

@@ -135,28 +135,6 @@ Service PcModel::interrupt(uint8_t n, Regs& r) {
 
 // ---- Video memory and the adapter ----------------------------------------
 
-uint16_t PcModel::equipment_video_bits() const {
-  if (config.equipment_video >= 0) return config.equipment_video & 3;
-  return config.colour ? 2 : 3;
-}
-
-uint8_t PcModel::display_mode_byte() const {
-  switch (config.ega) {
-    case EgaAnswer::colour:
-      return 0;
-    case EgaAnswer::monochrome:
-      return 1;
-    default:
-      return config.colour ? 0 : 1;
-  }
-}
-
-uint16_t PcModel::video_segment() const {
-  bool mono =
-      config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
-  return mono ? 0xB000 : 0xB800;
-}
-
 uint8_t* PcModel::cell(int row, int col) {
   int index = (row * kCols + col) % kVideoCells;
   if (index < 0) index += kVideoCells;
@@ -194,16 +172,11 @@ Service PcModel::changing() {
   return Service::done;
 }
 
-Service PcModel::store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
-  if (!told_changing_)
-    if (Service s = changing(); s != Service::done) return s;
+Service PcModel::store_cell_elsewhere(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
+  if (Service s = changing(); s != Service::done) return s;
   at(seg, offset) = ch;
   at(seg, static_cast<uint16_t>(offset + 1)) = attr;
-  constexpr uint16_t kRowBytes = kCols * 2;
-  if (offset < kRows * kRowBytes - 1 && seg == video_segment())  // the common case, on screen
-    changed_rows_ |= 1u << (offset / kRowBytes) | 1u << ((offset + 1) / kRowBytes);
-  else
-    mark_stores(seg, offset, 2);
+  mark_stores(seg, offset, 2);
   return Service::done;
 }
 
@@ -218,11 +191,15 @@ Service PcModel::fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, u
   if (Service s = changing(); s != Service::done) return s;
   uint32_t start = seg * 16u + offset;
   if (offset + 2u * cells <= 0x10000 && start + 2u * cells <= memory.size()) {
-    uint8_t* p = memory.data() + start;  // no wrap: one run of bytes
-    for (uint32_t i = 0; i < cells; ++i, p += 2) {
+    // No wrap: one run of bytes, its first cell copied over and over.
+    uint8_t* p = memory.data() + start;
+    size_t total = 2u * cells, done = 2;
+    if (cells != 0) {
       p[0] = ch;
       p[1] = attr;
     }
+    for (; done < total; done *= 2)
+      std::memcpy(p + done, p, done < total - done ? done : total - done);
   } else {
     for (uint32_t i = 0; i < cells; ++i) {
       at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;

@@ -170,10 +170,28 @@ class PcModel {
   uint8_t& at(uint16_t seg, uint16_t offset) { return memory[(seg * 16u + offset) & 0xFFFFFu]; }
   // The adapter's segment, as the BIOS knows it: 0xB000 when the EGA answers
   // monochrome or, with no EGA answer, when the equipment list says so.
-  uint16_t video_segment() const;
-  uint16_t equipment_video_bits() const;  // bits 4-5 of the equipment word, 0-3
-  uint8_t display_mode_byte() const;      // EGA answer: 0 colour, 1 monochrome
-  uint8_t cell_char(int row, int col);    // from the configured adapter's memory
+  uint16_t video_segment() const {
+    bool mono =
+        config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
+    return mono ? 0xB000 : 0xB800;
+  }
+  // Bits 4-5 of the equipment word, 0-3.
+  uint16_t equipment_video_bits() const {
+    if (config.equipment_video >= 0) return config.equipment_video & 3;
+    return config.colour ? 2 : 3;
+  }
+  // EGA answer: 0 colour, 1 monochrome.
+  uint8_t display_mode_byte() const {
+    switch (config.ega) {
+      case EgaAnswer::colour:
+        return 0;
+      case EgaAnswer::monochrome:
+        return 1;
+      default:
+        return config.colour ? 0 : 1;
+    }
+  }
+  uint8_t cell_char(int row, int col);  // from the configured adapter's memory
   uint8_t cell_attr(int row, int col);
   std::string row_text(int row);  // the 80 characters of a row
 
@@ -181,7 +199,18 @@ class PcModel {
   // Stores of the program into memory, seen by the model: a character and
   // its attribute, one byte, and `cells` cells of one character and
   // attribute. The offset wraps within its segment.
-  Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr);
+  Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
+    // The common case, once told: a cell within the screen's rows.
+    constexpr uint16_t kRowBytes = 160, kScreenBytes = 25 * kRowBytes;
+    if (!told_changing_ || offset >= kScreenBytes - 1 || seg != video_segment())
+      return store_cell_elsewhere(seg, offset, ch, attr);
+    uint8_t* p = memory.data() + ((seg * 16u + offset) & 0xFFFFFu);
+    p[0] = ch;
+    p[1] = attr;
+    uint32_t row = offset / kRowBytes;
+    changed_rows_ |= (offset - row * kRowBytes == kRowBytes - 1 ? 3u : 1u) << row;
+    return Service::done;
+  }
   Service store_byte(uint16_t seg, uint16_t offset, uint8_t value);
   Service fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells);
   // The screen as it stands; taking it starts the changed rows afresh.
@@ -230,6 +259,7 @@ class PcModel {
 
  private:
   Service fail(const char* what, uint8_t function);  // unsupported, naming the service
+  Service store_cell_elsewhere(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr);
   // INT 10h, one function each
   Service set_cursor_shape(Regs& r);     // 01h
   Service set_cursor_position(Regs& r);  // 02h
