@@ -105,15 +105,16 @@ uint64_t row_hash(const uint8_t* cells) {
 
 // Bytes a row of cells costs about to draw: the move to it and its non-blank cells.
 // Four cells at a time: a character byte is blank when it is 0x00 or 0x20,
-// that is when it is 0 without bit 5; adding 0x7FFF to each 16-bit cell sets
-// its top bit exactly when that is not so.
+// that is when it is 0 without bit 5; adding 0x7FFF to each 16-bit cell of
+// the masked characters sets its top bit exactly when that is not so.
 int row_cost(const uint8_t* cells) {
   int cost = kRowStartCost;
   for (int i = 0; i < kColumns * 2; i += 8) {
     uint64_t word;
     std::memcpy(&word, cells + i, sizeof word);
     uint64_t characters = word & 0x00DF00DF00DF00DFull;  // little-endian: the low byte of each cell
-    cost += __builtin_popcountll((characters + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull);
+    uint64_t marks = ((characters + 0x7FFF7FFF7FFF7FFFull) & 0x8000800080008000ull) >> 15;
+    cost += static_cast<int>((marks * 0x0001000100010001ull) >> 48);  // the four marks summed
   }
   return cost;
 }
