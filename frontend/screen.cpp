@@ -6,6 +6,7 @@
 #include <errno.h>
 #include <ncursesw/curses.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -17,8 +18,8 @@ namespace frontend {
 namespace {
 
 // Mouse reporting: presses and releases, all motion, in the SGR encoding.
-constexpr const char kMouseOn[] = "\033[?1000h\033[?1003h\033[?1006h";
-constexpr const char kMouseOff[] = "\033[?1006l\033[?1003l\033[?1000l";
+constexpr const char kMouseOn[] = "\033[?1000;1003;1006h";
+constexpr const char kMouseOff[] = "\033[?1006;1003;1000l";
 
 // Looks: what a cell shows. A glyph cell is its character byte and
 // attribute; a blank cell (character 0x00 or 0x20, or an invisible style)
@@ -90,6 +91,8 @@ void append_number(std::string& out, int n) {
   } while (n != 0);
   while (i > 0) out += digits[--i];
 }
+
+int digit_count(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
 // A hash of a row's 160 bytes of character and attribute.
 uint64_t row_hash(const uint8_t* cells) {
@@ -166,7 +169,9 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
       k.setab[c] = with_parameters(setab, c);
     }
   }
-  k.ansi_cup = with_parameters(k.cup, 1, 2) == "\033[2;3H";
+  k.ansi_moves = with_parameters(k.cup, 1, 2) == "\033[2;3H" &&
+                 with_parameters(capability("hpa"), 10) == "\033[11G" &&
+                 with_parameters(capability("cuf"), 5) == "\033[5C";
   k.back_colour_erase = flag("bce");
   k.last_cell = !flag("am") || flag("xenl");
 
@@ -194,6 +199,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   mouse_reporting(mouse_);
   rows_ = LINES;
   columns_ = COLS;
+  modes_known_ = false;
   repaint_ = true;
   too_small_ = false;
   bell_due_ = false;
@@ -205,7 +211,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
 
 void Screen::close() {
   if (!screen_) return;
-  write_all(fd_, caps_.sgr0 + caps_.cnorm);
+  write_all(fd_, (style_ == kPlain ? "" : caps_.sgr0) + (cursor_visible_ == 1 ? "" : caps_.cnorm));
   mouse_reporting(false);
   write_all(fd_, capability("rmkx"));
   endwin();
@@ -246,7 +252,22 @@ void Screen::resumed() {
   refresh();
   write_all(fd_, capability("smkx"));
   mouse_reporting(true);
+  modes_known_ = false;
   resized();
+}
+
+// What the terminal driver makes of a return and a line feed: a line feed
+// that becomes return and line feed moves to the start of the next row.
+// Looked at when the run's modes are set, at the first showing.
+void Screen::output_modes() {
+  modes_known_ = true;
+  struct termios t {};
+  bool post = tcgetattr(fd_, &t) == 0 && (t.c_oflag & OPOST);
+  caps_.plain_return = !post || !(t.c_oflag & (OCRNL | ONOCR));
+  if (post && (t.c_oflag & OCRNL))
+    newline_.clear();  // the return would become a line feed
+  else
+    newline_ = post && (t.c_oflag & ONLCR) ? "\n" : "\r\n";
 }
 
 void Screen::repaint() {
@@ -262,11 +283,35 @@ void Screen::send() {
   out_text_.clear();
 }
 
+// The shortest way there: a return, a line feed, a move along the row or
+// an absolute move.
 void Screen::move_to(int row, int col) {
   if (row == cursor_row_ && col == cursor_col_) return;
-  if (row == cursor_row_ && col == 0 && cursor_col_ >= 0) {
+  bool known = cursor_row_ >= 0 && cursor_col_ >= 0;
+  if (known && row == cursor_row_ && col == 0 && caps_.plain_return) {
     emit("\r");
-  } else if (caps_.ansi_cup) {
+  } else if (!caps_.ansi_moves) {
+    emit(with_parameters(caps_.cup, row, col));
+  } else if (known && row == cursor_row_) {
+    int by = col - cursor_col_;
+    if (by > 0 && digit_count(by) < digit_count(col + 1)) {  // ESC [ n C
+      out_text_ += "\033[";
+      if (by > 1) append_number(out_text_, by);
+      out_text_ += 'C';
+    } else {  // ESC [ col G
+      out_text_ += "\033[";
+      append_number(out_text_, col + 1);
+      out_text_ += 'G';
+    }
+  } else if (known && row == cursor_row_ + 1 && cursor_row_ < rows_ - 1 && !newline_.empty() &&
+             (col == 0 || digit_count(row + 1) > 1)) {
+    emit(newline_);  // to column 0 of the next row, never past the bottom
+    if (col != 0) {
+      out_text_ += "\033[";
+      append_number(out_text_, col + 1);
+      out_text_ += 'G';
+    }
+  } else {  // ESC [ row ; col H, the ones left out
     out_text_ += "\033[";
     if (row != 0 || col != 0) append_number(out_text_, row + 1);
     if (col != 0) {
@@ -274,8 +319,6 @@ void Screen::move_to(int row, int col) {
       append_number(out_text_, col + 1);
     }
     out_text_ += 'H';
-  } else {
-    emit(with_parameters(caps_.cup, row, col));
   }
   cursor_row_ = row;
   cursor_col_ = col;
@@ -422,6 +465,16 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
   return ((1u << (bottom + 1)) - 1) & ~((1u << top) - 1);
 }
 
+// Most rows change and the whole screen becomes one blank, as erasing leaves it.
+bool Screen::uniform_blank(const uint8_t* cells, uint32_t rows) const {
+  if (__builtin_popcount(rows) <= kRows / 2 || caps_.clear.empty()) return false;
+  uint32_t look = look_of(cells[0], cells[1]);
+  if (!(look & kBlankLook) || (!caps_.back_colour_erase && styles_[cells[1]].bg >= 0)) return false;
+  for (int i = kRows * kColumns - 1; i > 0; --i)
+    if (look_of(cells[2 * i], cells[2 * i + 1]) != look) return false;
+  return true;
+}
+
 // ---- Drawing the cells ----------------------------------------------------------
 
 // Sends the cells of a row that differ from what the terminal shows. A
@@ -546,6 +599,7 @@ void Screen::show_cursor(const pc::ScreenView& view) {
 
 void Screen::show(const pc::ScreenView& view) {
   if (!screen_) return;
+  if (!modes_known_) output_modes();
   if (rows_ < kRows || columns_ < kColumns) {
     show_too_small(rows_, columns_);
     repaint_ = true;
@@ -585,6 +639,8 @@ void Screen::show(const pc::ScreenView& view) {
       if (count[key] > count[commonest]) commonest = key;
     clear_all(caps_.back_colour_erase && count[commonest] ? attr_of[commonest] : kPlain);
     repaint_ = false;
+  } else if (uniform_blank(cells, rows)) {
+    clear_all(cells[1]);  // one erase does it all
   } else if (rows != 0) {
     rows |= scroll_rows(cells, hashes);
   }

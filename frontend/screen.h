@@ -57,6 +57,7 @@ class Screen {
   void emit(const std::string& s) { out_text_ += s; }
   void send();
   void move_to(int row, int col);
+  void output_modes();
   void set_style(int attr);  // an attribute byte, or kPlain
   void erase_line();         // from the cursor to the end of its row, in the style in force
   void put_cell(uint8_t ch, uint8_t attr, uint32_t look);
@@ -70,6 +71,7 @@ class Screen {
   bool blank_shown(uint32_t look) const;  // the style in force shows this blank cell as it is
   uint32_t look_of(uint8_t ch, uint8_t attr) const;
   uint32_t erased_look() const;
+  bool uniform_blank(const uint8_t* cells, uint32_t rows) const;
   void mouse_reporting(bool on);
 
   static constexpr int kPlain = 256;                // the terminal's own colours, no styles
@@ -89,11 +91,14 @@ class Screen {
   struct Capabilities {
     std::string cup, el, ed, clear, sgr0, bold, rev, smul, civis, cnorm, bel, dl1, il1;
     std::string setaf[16], setab[16];
-    bool ansi_cup = false;           // cup is ESC [ row ; col H, written without tiparm
+    bool ansi_moves = false;         // cup, hpa and cuf as ESC [ r;c H, c G, n C: no tiparm
+    bool plain_return = true;        // a return reaches the terminal as it is
     bool back_colour_erase = false;  // erased cells take the background in force
     bool last_cell = true;           // the bottom-right cell can be written without a scroll
   } caps_;
-  std::string glyphs_[256];  // the bytes of each character byte's glyph or stand-in
+  bool modes_known_ = false;  // newline_ and plain_return follow the terminal's output modes
+  std::string newline_;       // what goes to the start of the next row; "": no such way
+  std::string glyphs_[256];   // the bytes of each character byte's glyph or stand-in
   CellStyle styles_[kPlain + 1];
   uint32_t blank_looks_[kPlain + 1];  // the look of a blank cell in each attribute
 
