@@ -162,13 +162,8 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   k.bel = capability("bel");
   k.dl1 = capability("dl1");
   k.il1 = capability("il1");
-  if (palette_ != Palette::mono) {
-    std::string setaf = capability("setaf"), setab = capability("setab");
-    for (int c = 0; c < 16; ++c) {
-      k.setaf[c] = with_parameters(setaf, c);
-      k.setab[c] = with_parameters(setab, c);
-    }
-  }
+  k.set_colour[0] = capability("setaf");  // filled in as each colour is first used
+  k.set_colour[1] = capability("setab");
   k.ansi_moves = with_parameters(k.cup, 1, 2) == "\033[2;3H" &&
                  with_parameters(capability("hpa"), 10) == "\033[11G" &&
                  with_parameters(capability("cuf"), 5) == "\033[5C";
@@ -324,6 +319,13 @@ void Screen::move_to(int row, int col) {
   cursor_col_ = col;
 }
 
+// The sequence that sets a foreground (0) or background (1) colour.
+const std::string& Screen::colour(int ground, int c) {
+  std::string& s = caps_.colours[ground][c & 15];
+  if (s.empty()) s = with_parameters(caps_.set_colour[ground], c & 15);
+  return s;
+}
+
 // Switches to the style of an attribute with as few changes as it takes:
 // styles are only added, so one that goes starts again from sgr0.
 void Screen::set_style(int attr) {
@@ -339,8 +341,8 @@ void Screen::set_style(int attr) {
   if (to.bold && !from.bold) emit(caps_.bold);
   if (to.reverse && !from.reverse) emit(caps_.rev);
   if (to.underline && !from.underline) emit(caps_.smul);
-  if (to.fg >= 0 && to.fg != from.fg) emit(caps_.setaf[to.fg & 15]);
-  if (to.bg >= 0 && to.bg != from.bg) emit(caps_.setab[to.bg & 15]);
+  if (to.fg >= 0 && to.fg != from.fg) emit(colour(0, to.fg));
+  if (to.bg >= 0 && to.bg != from.bg) emit(colour(1, to.bg));
   style_ = attr;
 }
 
@@ -441,7 +443,8 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
     if (!was(r, r)) best += cost[r];
   }
   int best_by = 0;
-  for (int n = 1; n <= bottom - top; ++n) {
+  // Each of the n inserted rows costs at least a row start: past that no move can win.
+  for (int n = 1; n <= bottom - top && kScrollCost + n * kRowStartCost < best; ++n) {
     for (int by : {n, -n}) {
       int total = kScrollCost;
       for (int r = top; r <= bottom && total < best; ++r) {

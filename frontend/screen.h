@@ -58,8 +58,9 @@ class Screen {
   void send();
   void move_to(int row, int col);
   void output_modes();
-  void set_style(int attr);  // an attribute byte, or kPlain
-  void erase_line();         // from the cursor to the end of its row, in the style in force
+  void set_style(int attr);
+  const std::string& colour(int ground, int c);  // an attribute byte, or kPlain
+  void erase_line();  // from the cursor to the end of its row, in the style in force
   void put_cell(uint8_t ch, uint8_t attr, uint32_t look);
   void clear_all(int attr);  // the whole terminal blank in a style
   uint32_t scroll_rows(const uint8_t* cells, const uint64_t* hashes);
@@ -90,7 +91,8 @@ class Screen {
   // What the terminal can do, from its terminfo entry.
   struct Capabilities {
     std::string cup, el, ed, clear, sgr0, bold, rev, smul, civis, cnorm, bel, dl1, il1;
-    std::string setaf[16], setab[16];
+    std::string set_colour[2];       // setaf and setab
+    std::string colours[2][16];      // each colour's setaf and setab with its number
     bool ansi_moves = false;         // cup, hpa and cuf as ESC [ r;c H, c G, n C: no tiparm
     bool plain_return = true;        // a return reaches the terminal as it is
     bool back_colour_erase = false;  // erased cells take the background in force

@@ -27,15 +27,20 @@ pc::PcModel& model() {
   return *g_model;
 }
 
-// Ends the run when a service did not simply complete.
-void check(pc::Service s) {
-  if (s == pc::Service::done) return;
+// Ends the run: back to run_viewer, or an abort outside it.
+[[noreturn, gnu::noinline]] void end_run(pc::Service s) {
   if (g_running) std::longjmp(g_jump, static_cast<int>(s));
   std::fprintf(stderr, "native machine: the run ended outside run_viewer: %s\n",
                s == pc::Service::exited    ? "the program exited"
                : s == pc::Service::stopped ? "the input is spent"
                                            : model().last_error.c_str());
   std::abort();
+}
+
+// Ends the run when a service did not simply complete.
+inline void check(pc::Service s) {
+  if (s != pc::Service::done) [[unlikely]]
+    end_run(s);
 }
 
 // Calls a service with AX, BX, CX, DX as given (the rest 0, DS = ES = the
