@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "cp437.h"
@@ -47,6 +48,32 @@ std::string capability(const char* name) {
     out += *p;
   }
   return out;
+}
+
+// ncurses' screen with windows of one cell: this screen writes the cells
+// itself and keeps its own record of them, so the windows ncurses would
+// make to the terminal's size would never be used. ncurses takes the size
+// from LINES and COLUMNS when they are set; they are as before afterwards.
+::screen* newterm_small(FILE* out, FILE* in) {
+  struct Saved {
+    const char* name;
+    std::string value;
+    bool set;
+  } saved[] = {{"LINES", "", false}, {"COLUMNS", "", false}};
+  for (Saved& v : saved) {
+    const char* found = getenv(v.name);
+    v.set = found != nullptr;
+    if (found) v.value = found;
+    setenv(v.name, "1", 1);
+  }
+  ::screen* made = newterm(nullptr, out, in);
+  for (Saved& v : saved) {
+    if (v.set)
+      setenv(v.name, v.value.c_str(), 1);
+    else
+      unsetenv(v.name);
+  }
+  return made;
 }
 
 bool flag(const char* name) { return tigetflag(const_cast<char*>(name)) > 0; }
@@ -130,7 +157,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   int out_fd = dup(tty_fd), in_fd = dup(tty_fd);
   out_ = out_fd >= 0 ? fdopen(out_fd, "w") : nullptr;
   in_ = in_fd >= 0 ? fdopen(in_fd, "r") : nullptr;
-  if (out_ && in_) screen_ = newterm(nullptr, out_, in_);
+  if (out_ && in_) screen_ = newterm_small(out_, in_);
   if (!screen_) {
     if (out_) fclose(out_);
     if (in_) fclose(in_);
@@ -162,6 +189,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   k.bel = capability("bel");
   k.dl1 = capability("dl1");
   k.il1 = capability("il1");
+  k.csr = capability("csr");
   k.set_colour[0] = capability("setaf");  // filled in as each colour is first used
   k.set_colour[1] = capability("setab");
   k.ansi_moves = with_parameters(k.cup, 1, 2) == "\033[2;3H" &&
@@ -192,8 +220,9 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   out_text_.clear();
   mouse_ = mouse;
   mouse_reporting(mouse_);
-  rows_ = LINES;
-  columns_ = COLS;
+  rows_ = tigetnum(const_cast<char*>("lines"));  // unless the terminal says its size
+  columns_ = tigetnum(const_cast<char*>("cols"));
+  terminal_size();
   modes_known_ = false;
   repaint_ = true;
   too_small_ = false;
@@ -206,10 +235,19 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
 
 void Screen::close() {
   if (!screen_) return;
-  write_all(fd_, (style_ == kPlain ? "" : caps_.sgr0) + (cursor_visible_ == 1 ? "" : caps_.cnorm));
+  emit(style_ == kPlain ? "" : caps_.sgr0);
+  emit(cursor_visible_ == 1 ? "" : caps_.cnorm);
+  send();
   mouse_reporting(false);
   write_all(fd_, capability("rmkx"));
   endwin();
+  if (capability("rmcup").empty()) {
+    // No alternate screen: the shell carries on from the bottom row, not
+    // where ncurses, with its one-cell screen, leaves the cursor.
+    cursor_row_ = -1;
+    move_to(rows_ - 1, 0);
+    send();
+  }
   delscreen(screen_);
   screen_ = nullptr;
   fclose(out_);
@@ -228,13 +266,16 @@ void Screen::mouse_reporting(bool on) {
 
 void Screen::resized() {
   if (!screen_) return;
+  terminal_size();
+  repaint();
+}
+
+void Screen::terminal_size() {
   struct winsize ws {};
   if (ioctl(fd_, TIOCGWINSZ, &ws) == 0 && ws.ws_row > 0 && ws.ws_col > 0) {
-    resizeterm(ws.ws_row, ws.ws_col);
     rows_ = ws.ws_row;
     columns_ = ws.ws_col;
   }
-  repaint();
 }
 
 void Screen::resumed() {
@@ -640,6 +681,8 @@ void Screen::show(const pc::ScreenView& view) {
     int commonest = 0;
     for (int key = 1; key < 17; ++key)
       if (count[key] > count[commonest]) commonest = key;
+    emit(
+        with_parameters(caps_.csr, 0, rows_ - 1));  // as ncurses, with its one-cell screen, did not
     clear_all(caps_.back_colour_erase && count[commonest] ? attr_of[commonest] : kPlain);
     repaint_ = false;
   } else if (uniform_blank(cells, rows)) {

@@ -58,6 +58,7 @@ class Screen {
   void send();
   void move_to(int row, int col);
   void output_modes();
+  void terminal_size();
   void set_style(int attr);
   const std::string& colour(int ground, int c);  // an attribute byte, or kPlain
   void erase_line();  // from the cursor to the end of its row, in the style in force
@@ -91,6 +92,7 @@ class Screen {
   // What the terminal can do, from its terminfo entry.
   struct Capabilities {
     std::string cup, el, ed, clear, sgr0, bold, rev, smul, civis, cnorm, bel, dl1, il1;
+    std::string csr;                 // the scroll region, set to every row with each clearing
     std::string set_colour[2];       // setaf and setab
     std::string colours[2][16];      // each colour's setaf and setab with its number
     bool ansi_moves = false;         // cup, hpa and cuf as ESC [ r;c H, c G, n C: no tiparm
