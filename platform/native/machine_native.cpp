@@ -16,6 +16,7 @@ namespace {
 
 pc::PcModel* g_model = nullptr;  // the model of the current run or attachment
 uint16_t g_records = 0;          // offset of the first LineRecord
+uint8_t* g_segment = nullptr;    // the program segment of the attached model
 bool g_running = false;          // a jump target is set (run_viewer, run_routine)
 jmp_buf g_jump;                  // where a run-ending service returns to
 
@@ -85,7 +86,8 @@ native::RunEnd run_end(int jumped) {
 
 // ---- The program segment -------------------------------------------------
 
-uint8_t* segment_base() { return model().segment(pc::kProgramSegment); }
+// The model's memory stays where it was made: its segment is taken once per attachment.
+uint8_t* segment_base() { return g_segment ? g_segment : model().segment(pc::kProgramSegment); }
 uint16_t records_offset() { return g_records; }
 
 // ---- INT 10h: video BIOS -------------------------------------------------
@@ -180,6 +182,7 @@ namespace native {
 void attach(pc::PcModel& m, uint16_t records) {
   g_model = &m;
   g_records = records;
+  g_segment = m.segment(pc::kProgramSegment);
   g_running = false;
 }
 

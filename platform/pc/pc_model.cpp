@@ -73,7 +73,8 @@ PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
       cursor_row(config_in.cursor_row),
       cursor_col(config_in.cursor_col),
       cursor_start(config_in.cursor_start),
-      cursor_end(config_in.cursor_end) {}
+      cursor_end(config_in.cursor_end),
+      video_segment_(video_segment()) {}
 
 PcModel::~PcModel() {
   for (OpenFile& f : files) {

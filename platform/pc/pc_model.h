@@ -202,7 +202,7 @@ class PcModel {
   Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
     // The common case, once told: a cell within the screen's rows.
     constexpr uint16_t kRowBytes = 160, kScreenBytes = 25 * kRowBytes;
-    if (!told_changing_ || offset >= kScreenBytes - 1 || seg != video_segment())
+    if (!told_changing_ || offset >= kScreenBytes - 1 || seg != video_segment_)
       return store_cell_elsewhere(seg, offset, ch, attr);
     uint8_t* p = memory.data() + ((seg * 16u + offset) & 0xFFFFFu);
     p[0] = ch;
@@ -217,8 +217,8 @@ class PcModel {
   ScreenView take_screen();
 
   // ---- State a test inspects ----
-  MachineConfig config;
-  Host* host;  // null: nothing is told and the first input wait stops the run
+  MachineConfig config;  // as the model was made with; fixed for its life
+  Host* host;            // null: nothing is told and the first input wait stops the run
   uint8_t cursor_row, cursor_col, cursor_start, cursor_end;
   uint8_t border = 0;
   std::vector<uint8_t> port_3d8_writes;  // every value written to 0x3D8
@@ -294,6 +294,7 @@ class PcModel {
   Service changing();  // tells the host of a change, once after each input wait
   bool wait_for_input(InputStep& step, bool keyboard_only);  // tells the host, takes its step
   bool told_changing_ = false;  // the host knows of a change since the last input wait
+  uint16_t video_segment_;      // video_segment(), as config fixes it
   bool loaded_ = false;         // a program was loaded: the program segment is no longer fresh
   uint32_t changed_rows_ = 0;   // rows written since the screen was last taken
 };
