@@ -22,12 +22,6 @@ namespace {
 constexpr const char kMouseOn[] = "\033[?1000;1003;1006h";
 constexpr const char kMouseOff[] = "\033[?1006;1003;1000l";
 
-// Looks: what a cell shows. A glyph cell is its character byte and
-// attribute; a blank cell (character 0x00 or 0x20, or an invisible style)
-// without reverse or underline shows only its background, so blanks of one
-// background look alike whatever their bytes.
-constexpr uint32_t kBlankLook = 0x10000;  // | 1 + the background colour (0: the terminal's own)
-
 // Bytes a row move costs about; a row costs this plus its non-blank cells.
 constexpr int kRowStartCost = 8;
 constexpr int kScrollCost = 16;
@@ -174,6 +168,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   keypad(stdscr, TRUE);
   if (!has_colors()) palette_ = Palette::mono;
 
+  for (int r = 0; r < kRows; ++r) row_[r] = &rows_kept_[r];
   Capabilities& k = caps_;
   k = Capabilities{};
   k.cup = capability("cup");
@@ -208,8 +203,7 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   for (int a = 0; a <= kPlain; ++a) {
     styles_[a] = a == kPlain ? CellStyle{} : style_of(static_cast<uint8_t>(a), palette_);
     const CellStyle& s = styles_[a];
-    blank_looks_[a] = s.reverse || s.underline ? (0x20u << 8 | static_cast<uint32_t>(a))
-                                               : kBlankLook | static_cast<uint32_t>(s.bg + 1);
+    blank_looks_[a] = static_cast<Look>(s.reverse || s.underline ? 0x20 << 8 | a : s.bg + 1);
   }
 
   leave_ = std::string(mouse ? kMouseOff : "") + capability("rmkx") + k.sgr0 + k.cnorm +
@@ -387,17 +381,15 @@ void Screen::set_style(int attr) {
   style_ = attr;
 }
 
-uint32_t Screen::look_of(uint8_t ch, uint8_t attr) const {
+Screen::Look Screen::look_of(uint8_t ch, uint8_t attr) const {
   if (ch == 0x00 || ch == 0x20 || styles_[attr].invisible) return blank_looks_[attr];
-  return static_cast<uint32_t>(ch) << 8 | attr;
+  return static_cast<Look>(ch << 8 | attr);
 }
 
-bool Screen::blank_shown(uint32_t look) const {
-  return style_ >= 0 && blank_looks_[style_] == look;
-}
+bool Screen::blank_shown(Look look) const { return style_ >= 0 && blank_looks_[style_] == look; }
 
 // The look an erase leaves in the style in force, or kUnknown.
-uint32_t Screen::erased_look() const {
+Screen::Look Screen::erased_look() const {
   if (style_ < 0) return kUnknown;
   const CellStyle& s = styles_[style_];
   if (s.reverse || s.underline) return kUnknown;
@@ -412,8 +404,8 @@ void Screen::erase_line() {
     border_rows_dirty_ |= 1u << cursor_row_;
 }
 
-void Screen::put_cell(uint8_t ch, uint8_t attr, uint32_t look) {
-  if (look & kBlankLook) {
+void Screen::put_cell(uint8_t ch, uint8_t attr, Look look) {
+  if (blank(look)) {
     if (!blank_shown(look)) set_style(attr);
     out_text_ += ' ';
   } else {
@@ -427,10 +419,10 @@ void Screen::clear_all(int attr) {
   set_style(attr);
   emit(caps_.clear);
   cursor_row_ = cursor_col_ = 0;
-  uint32_t look = erased_look();
+  Look look = erased_look();
   for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) shown_[r][c] = look;
-    sent_known_[r] = false;
+    for (int c = 0; c < kColumns; ++c) row_[r]->shown[c] = look;
+    row_[r]->known = false;
   }
   border_look_ = look;
   border_rows_dirty_ = 0;
@@ -448,22 +440,16 @@ void Screen::scroll_band(int top, int bottom, int by) {
   move_to(by > 0 ? bottom - n + 1 : top, 0);
   for (int i = 0; i < n; ++i) emit(caps_.il1);
   cursor_col_ = -1;  // some terminals return to the margin, some do not
-  uint32_t blank = erased_look();
-  auto take_row = [this](int to, int from) {
-    std::memcpy(shown_[to], shown_[from], sizeof shown_[to]);
-    std::memcpy(sent_[to], sent_[from], sizeof sent_[to]);
-    sent_hash_[to] = sent_hash_[from];
-    sent_known_[to] = sent_known_[from];
-  };
-  if (by > 0) {
-    for (int r = top; r <= bottom - n; ++r) take_row(r, r + n);
-  } else {
-    for (int r = bottom; r >= top + n; --r) take_row(r, r - n);
-  }
+  Look blank = erased_look();
+  // The rows' records turn with them: those deleted come back as the inserted ones.
+  Row* was[kRows];
+  int height = bottom - top + 1;
+  for (int r = top; r <= bottom; ++r) was[r] = row_[r];
+  for (int r = top; r <= bottom; ++r) row_[r] = was[top + (r - top + by + height) % height];
   for (int i = 0; i < n; ++i) {
     int r = by > 0 ? bottom - i : top + i;
-    for (int c = 0; c < kColumns; ++c) shown_[r][c] = blank;
-    sent_known_[r] = false;
+    for (int c = 0; c < kColumns; ++c) row_[r]->shown[c] = blank;
+    row_[r]->known = false;
     border_rows_dirty_ |= 1u << r;  // an inserted line is blank past column 79 too
   }
 }
@@ -472,7 +458,7 @@ void Screen::scroll_band(int top, int bottom, int by) {
 // fewer bytes than drawing its rows, moves it. Returns the band's rows.
 uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
   if (caps_.dl1.empty() || caps_.il1.empty()) return 0;
-  auto was = [&](int r, int from) { return sent_known_[from] && hashes[r] == sent_hash_[from]; };
+  auto was = [&](int r, int from) { return row_[from]->known && hashes[r] == row_[from]->hash; };
   int top = 0, bottom = kRows - 1;
   while (top < kRows && was(top, top)) ++top;
   while (bottom > top && was(bottom, bottom)) --bottom;
@@ -503,8 +489,8 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
   // row that will be drawn into them, where it ends blank.
   int inserted = best_by > 0 ? bottom - best_by + 1 : top;
   const uint8_t* end = cells + (inserted * kColumns + kColumns - 1) * 2;
-  uint32_t end_look = look_of(end[0], end[1]);
-  if ((end_look & kBlankLook) && !blank_shown(end_look)) set_style(end[1]);
+  Look end_look = look_of(end[0], end[1]);
+  if (blank(end_look) && !blank_shown(end_look)) set_style(end[1]);
   scroll_band(top, bottom, best_by);
   return ((1u << (bottom + 1)) - 1) & ~((1u << top) - 1);
 }
@@ -512,8 +498,8 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
 // Most rows change and the whole screen becomes one blank, as erasing leaves it.
 bool Screen::uniform_blank(const uint8_t* cells, uint32_t rows) const {
   if (__builtin_popcount(rows) <= kRows / 2 || caps_.clear.empty()) return false;
-  uint32_t look = look_of(cells[0], cells[1]);
-  if (!(look & kBlankLook) || (!caps_.back_colour_erase && styles_[cells[1]].bg >= 0)) return false;
+  Look look = look_of(cells[0], cells[1]);
+  if (!blank(look) || (!caps_.back_colour_erase && styles_[cells[1]].bg >= 0)) return false;
   for (int i = kRows * kColumns - 1; i > 0; --i)
     if (look_of(cells[2 * i], cells[2 * i + 1]) != look) return false;
   return true;
@@ -525,13 +511,13 @@ bool Screen::uniform_blank(const uint8_t* cells, uint32_t rows) const {
 // blank end of the row goes as one erase where the terminal erases in the
 // row's colour; short gaps between changed cells are written over, not
 // jumped.
-void Screen::draw_row(int row, const uint8_t* cells, const uint32_t* looks) {
-  uint32_t* shown = shown_[row];
+void Screen::draw_row(int row, const uint8_t* cells, const Look* looks) {
+  Look* shown = row_[row]->shown;
   int tail = kColumns;
-  uint32_t last = looks[kColumns - 1];
+  Look last = looks[kColumns - 1];
   const CellStyle& last_style = styles_[cells[2 * (kColumns - 1) + 1]];
   bool erasable =
-      (last & kBlankLook) && !caps_.el.empty() && (caps_.back_colour_erase || last_style.bg < 0);
+      blank(last) && !caps_.el.empty() && (caps_.back_colour_erase || last_style.bg < 0);
   if (erasable) {
     tail = kColumns - 1;
     while (tail > 0 && looks[tail - 1] == last) --tail;
@@ -544,7 +530,7 @@ void Screen::draw_row(int row, const uint8_t* cells, const uint32_t* looks) {
       bool over = true;  // the gap's cells can be written again as they are
       for (int g = cursor_col_; g < c && over; ++g) {
         uint8_t attr = cells[2 * g + 1];
-        over = (looks[g] & kBlankLook) ? blank_shown(looks[g]) : attr == style_;
+        over = blank(looks[g]) ? blank_shown(looks[g]) : attr == style_;
       }
       for (int g = cursor_col_; over && g < c; ++g)
         put_cell(cells[2 * g], cells[2 * g + 1], looks[g]);
@@ -575,7 +561,7 @@ void Screen::draw_row(int row, const uint8_t* cells, const uint32_t* looks) {
 void Screen::paint_border(uint8_t border) {
   if (rows_ <= kRows && columns_ <= kColumns) return;
   int attr = palette_ == Palette::mono ? kPlain : (border & 15) << 4;
-  uint32_t look = blank_looks_[attr];
+  Look look = blank_looks_[attr];
   uint32_t dirty = look == border_look_ ? border_rows_dirty_ : (1u << kRows) - 1;
   border_rows_dirty_ = 0;
   bool all = look != border_look_;
@@ -667,15 +653,15 @@ void Screen::show(const pc::ScreenView& view) {
   uint64_t hashes[kRows];
   const uint8_t* cells = view.cells;
   for (int r = 0; r < kRows; ++r)
-    hashes[r] = (rows & (1u << r)) ? row_hash(cells + r * kColumns * 2) : sent_hash_[r];
+    hashes[r] = (rows & (1u << r)) ? row_hash(cells + r * kColumns * 2) : row_[r]->hash;
 
   if (repaint_) {
     // The screen starts blank in its commonest blank, where erasing takes it.
     int count[17] = {}, attr_of[17] = {};
     for (int i = 0; i < kRows * kColumns; ++i) {
-      uint32_t look = look_of(cells[2 * i], cells[2 * i + 1]);
-      if (!(look & kBlankLook)) continue;
-      int key = static_cast<int>(look & 31) % 17;
+      Look look = look_of(cells[2 * i], cells[2 * i + 1]);
+      if (!blank(look)) continue;
+      int key = look;  // 1 + the background colour
       if (count[key]++ == 0) attr_of[key] = cells[2 * i + 1];
     }
     int commonest = 0;
@@ -693,15 +679,15 @@ void Screen::show(const pc::ScreenView& view) {
   for (int r = 0; r < kRows; ++r) {
     if (!(rows & (1u << r))) continue;
     const uint8_t* row = cells + r * kColumns * 2;
-    if (sent_known_[r] && hashes[r] == sent_hash_[r] &&
-        std::memcmp(sent_[r], row, sizeof sent_[r]) == 0)
+    if (row_[r]->known && hashes[r] == row_[r]->hash &&
+        std::memcmp(row_[r]->sent, row, sizeof row_[r]->sent) == 0)
       continue;
-    uint32_t looks[kColumns];
+    Look looks[kColumns];
     for (int c = 0; c < kColumns; ++c) looks[c] = look_of(row[2 * c], row[2 * c + 1]);
     draw_row(r, row, looks);
-    std::memcpy(sent_[r], row, sizeof sent_[r]);
-    sent_hash_[r] = hashes[r];
-    sent_known_[r] = true;
+    std::memcpy(row_[r]->sent, row, sizeof row_[r]->sent);
+    row_[r]->hash = hashes[r];
+    row_[r]->known = true;
   }
   paint_border(view.border & 15);
   if (bell_due_) emit(caps_.bel);

@@ -62,22 +62,29 @@ class Screen {
   void set_style(int attr);
   const std::string& colour(int ground, int c);  // an attribute byte, or kPlain
   void erase_line();  // from the cursor to the end of its row, in the style in force
-  void put_cell(uint8_t ch, uint8_t attr, uint32_t look);
+  // Looks: what a cell shows. A glyph cell is its character byte and
+  // attribute; a blank cell (character 0x00 or 0x20, or an invisible style)
+  // without reverse or underline shows only its background, so blanks of
+  // one background look alike whatever their bytes: 1 + the background
+  // colour (0: the terminal's own).
+  using Look = uint16_t;
+  static constexpr Look kUnknown = 17;  // a cell whose look is not known
+  static bool blank(Look look) { return look < kUnknown; }
+  void put_cell(uint8_t ch, uint8_t attr, Look look);
   void clear_all(int attr);  // the whole terminal blank in a style
   uint32_t scroll_rows(const uint8_t* cells, const uint64_t* hashes);
   void scroll_band(int top, int bottom, int by);
-  void draw_row(int row, const uint8_t* cells, const uint32_t* looks);
+  void draw_row(int row, const uint8_t* cells, const Look* looks);
   void show_cursor(const pc::ScreenView& view);
   void show_too_small(int rows, int columns);
   void paint_border(uint8_t border);
-  bool blank_shown(uint32_t look) const;  // the style in force shows this blank cell as it is
-  uint32_t look_of(uint8_t ch, uint8_t attr) const;
-  uint32_t erased_look() const;
+  bool blank_shown(Look look) const;  // the style in force shows this blank cell as it is
+  Look look_of(uint8_t ch, uint8_t attr) const;
+  Look erased_look() const;
   bool uniform_blank(const uint8_t* cells, uint32_t rows) const;
   void mouse_reporting(bool on);
 
-  static constexpr int kPlain = 256;                // the terminal's own colours, no styles
-  static constexpr uint32_t kUnknown = 0xFFFFFFFF;  // a cell whose look is not known
+  static constexpr int kPlain = 256;  // the terminal's own colours, no styles
 
   ::screen* screen_ = nullptr;  // the ncurses screen
   FILE* out_ = nullptr;         // ncurses' streams on the terminal
@@ -104,20 +111,23 @@ class Screen {
   std::string newline_;       // what goes to the start of the next row; "": no such way
   std::string glyphs_[256];   // the bytes of each character byte's glyph or stand-in
   CellStyle styles_[kPlain + 1];
-  uint32_t blank_looks_[kPlain + 1];  // the look of a blank cell in each attribute
+  Look blank_looks_[kPlain + 1];  // the look of a blank cell in each attribute
 
   // The terminal as this screen last left it.
-  std::string out_text_;                   // the showing being gathered
-  uint32_t shown_[kRows][kColumns];        // each cell's look; kUnknown: to be sent
-  uint8_t sent_[kRows][kColumns * 2];      // each row's cells as last sent
-  uint64_t sent_hash_[kRows] = {};         // a hash of each row of sent_
-  bool sent_known_[kRows] = {};            // sent_ holds the row, shown_ its looks
+  std::string out_text_;  // the showing being gathered
+  struct Row {
+    Look shown[kColumns];        // each cell's look; kUnknown: to be sent
+    uint8_t sent[kColumns * 2];  // the cells as last sent
+    uint64_t hash;               // a hash of sent
+    bool known;                  // sent holds the row, shown its looks
+  } rows_kept_[kRows];
+  Row* row_[kRows];                        // each row's record; a move of rows moves these
   int cursor_row_ = -1, cursor_col_ = -1;  // where the cursor is; -1: not known
   int style_ = -1;                         // the style in force; -1: not known
   int cursor_visible_ = -1;                // 0 hidden, 1 shown, -1 not known
   bool repaint_ = true;                    // clear and send every cell at the next showing
   bool too_small_ = false;                 // the size message is shown instead of the cells
-  uint32_t border_look_ = kUnknown;        // the look of the border around the cells
+  Look border_look_ = kUnknown;            // the look of the border around the cells
   uint32_t border_rows_dirty_ = 0;         // rows whose border part needs painting again
   bool bell_due_ = false;                  // a bell rang since the last showing
 };
