@@ -194,11 +194,13 @@ bool Screen::open(int tty_fd, Palette palette, bool utf8, bool mouse) {
   k.last_cell = !flag("am") || flag("xenl");
 
   for (int b = 0; b < 256; ++b) {
-    glyphs_[b].clear();
+    std::string g;
     if (utf8_)
-      append_utf8(glyphs_[b], cp437_glyph(static_cast<uint8_t>(b)));
+      append_utf8(g, cp437_glyph(static_cast<uint8_t>(b)));
     else
-      glyphs_[b] = ascii_stand_in(static_cast<uint8_t>(b));
+      g = ascii_stand_in(static_cast<uint8_t>(b));
+    std::memcpy(glyphs_[b], g.data(), g.size());
+    glyphs_[b][3] = static_cast<char>(g.size());
   }
   for (int a = 0; a <= kPlain; ++a) {
     styles_[a] = a == kPlain ? CellStyle{} : style_of(static_cast<uint8_t>(a), palette_);
@@ -410,7 +412,7 @@ void Screen::put_cell(uint8_t ch, uint8_t attr, Look look) {
     out_text_ += ' ';
   } else {
     set_style(attr);
-    emit(glyphs_[ch]);
+    out_text_.append(glyphs_[ch], static_cast<size_t>(glyphs_[ch][3]));
   }
   if (++cursor_col_ >= columns_) cursor_row_ = cursor_col_ = -1;  // at the margin: not known
 }

@@ -109,7 +109,7 @@ class Screen {
   } caps_;
   bool modes_known_ = false;  // newline_ and plain_return follow the terminal's output modes
   std::string newline_;       // what goes to the start of the next row; "": no such way
-  std::string glyphs_[256];   // the bytes of each character byte's glyph or stand-in
+  char glyphs_[256][4];       // each character byte's glyph or stand-in: 1-3 bytes, the count last
   CellStyle styles_[kPlain + 1];
   Look blank_looks_[kPlain + 1];  // the look of a blank cell in each attribute
 
