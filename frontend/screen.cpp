@@ -425,6 +425,7 @@ void Screen::clear_all(int attr) {
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) row_[r]->shown[c] = look;
     row_[r]->known = false;
+    row_[r]->cost = kRowStartCost;
   }
   border_look_ = look;
   border_rows_dirty_ = 0;
@@ -452,6 +453,7 @@ void Screen::scroll_band(int top, int bottom, int by) {
     int r = by > 0 ? bottom - i : top + i;
     for (int c = 0; c < kColumns; ++c) row_[r]->shown[c] = blank;
     row_[r]->known = false;
+    row_[r]->cost = kRowStartCost;
     border_rows_dirty_ |= 1u << r;  // an inserted line is blank past column 79 too
   }
 }
@@ -465,10 +467,19 @@ uint32_t Screen::scroll_rows(const uint8_t* cells, const uint64_t* hashes) {
   while (top < kRows && was(top, top)) ++top;
   while (bottom > top && was(bottom, bottom)) --bottom;
   if (bottom - top < 2) return 0;
+  // A row's cost is that of the row it was last sent as, where it was sent
+  // (nearest first); only a row new to the terminal is counted.
   int cost[kRows];
   int best = 0;
   for (int r = top; r <= bottom; ++r) {
-    cost[r] = row_cost(cells + r * kColumns * 2);
+    int from = -1;
+    for (int d = 0; d <= bottom - top && from < 0; ++d) {
+      if (r + d <= bottom && was(r, r + d))
+        from = r + d;
+      else if (d != 0 && r - d >= top && was(r, r - d))
+        from = r - d;
+    }
+    cost[r] = from >= 0 ? row_[from]->cost : row_cost(cells + r * kColumns * 2);
     if (!was(r, r)) best += cost[r];
   }
   int best_by = 0;
@@ -685,7 +696,12 @@ void Screen::show(const pc::ScreenView& view) {
         std::memcmp(row_[r]->sent, row, sizeof row_[r]->sent) == 0)
       continue;
     Look looks[kColumns];
-    for (int c = 0; c < kColumns; ++c) looks[c] = look_of(row[2 * c], row[2 * c + 1]);
+    int cost = kRowStartCost;
+    for (int c = 0; c < kColumns; ++c) {
+      looks[c] = look_of(row[2 * c], row[2 * c + 1]);
+      cost += !blank(looks[c]);
+    }
+    row_[r]->cost = cost;
     draw_row(r, row, looks);
     std::memcpy(row_[r]->sent, row, sizeof row_[r]->sent);
     row_[r]->hash = hashes[r];

@@ -120,6 +120,7 @@ class Screen {
     uint8_t sent[kColumns * 2];  // the cells as last sent
     uint64_t hash;               // a hash of sent
     bool known;                  // sent holds the row, shown its looks
+    int cost;                    // bytes it took about to draw: a row start and its glyphs
   } rows_kept_[kRows];
   Row* row_[kRows];                        // each row's record; a move of rows moves these
   int cursor_row_ = -1, cursor_col_ = -1;  // where the cursor is; -1: not known

@@ -200,15 +200,15 @@ class PcModel {
   // its attribute, one byte, and `cells` cells of one character and
   // attribute. The offset wraps within its segment.
   Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
-    // The common case, once told: a cell within the screen's rows.
+    // The common case, once told: a cell of the screen at an even offset,
+    // so within one row.
     constexpr uint16_t kRowBytes = 160, kScreenBytes = 25 * kRowBytes;
-    if (!told_changing_ || offset >= kScreenBytes - 1 || seg != video_segment_)
+    if (!told_changing_ || offset >= kScreenBytes || (offset & 1) || seg != video_segment_)
       return store_cell_elsewhere(seg, offset, ch, attr);
     uint8_t* p = memory.data() + ((seg * 16u + offset) & 0xFFFFFu);
     p[0] = ch;
     p[1] = attr;
-    uint32_t row = offset / kRowBytes;
-    changed_rows_ |= (offset - row * kRowBytes == kRowBytes - 1 ? 3u : 1u) << row;
+    changed_rows_ |= 1u << (offset / kRowBytes);
     return Service::done;
   }
   Service store_byte(uint16_t seg, uint16_t offset, uint8_t value);
