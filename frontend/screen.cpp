@@ -420,8 +420,8 @@ void Screen::put_cell(uint8_t ch, uint8_t attr, Look look) {
 void Screen::clear_all(int attr) {
   set_style(attr);
   emit(caps_.clear);
-  cursor_row_ = cursor_col_ = 0;
-  Look look = erased_look();
+  cursor_row_ = cursor_col_ = caps_.clear.empty() ? -1 : 0;
+  Look look = caps_.clear.empty() ? kUnknown : erased_look();  // without a clear, all is sent
   for (int r = 0; r < kRows; ++r) {
     for (int c = 0; c < kColumns; ++c) row_[r]->shown[c] = look;
     row_[r]->known = false;
