@@ -67,6 +67,19 @@ Megabyte::Megabyte()
 
 Megabyte::~Megabyte() { munmap(bytes_, size()); }
 
+// Whole pages are given back, to read as zero again without being written.
+void Megabyte::clear(uint8_t* from, size_t count) {
+  constexpr uintptr_t kPage = 4096;
+  uintptr_t start = reinterpret_cast<uintptr_t>(from), end = start + count;
+  uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
+  if (first >= last || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(from, 0, count);
+    return;
+  }
+  std::memset(from, 0, first - start);
+  std::memset(reinterpret_cast<uint8_t*>(last), 0, end - last);
+}
+
 PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
     : config(config_in),
       host(host_in),
@@ -96,8 +109,7 @@ void PcModel::load(const uint8_t* image, size_t size, const std::string& tail) {
                             " characters is longer than 126");
   }
   uint8_t* seg = segment(kProgramSegment);
-  if (loaded_) std::memset(seg, 0, 0x10000);  // a fresh segment is zero already
-  loaded_ = true;
+  memory.clear(seg, 0x10000);
   seg[0] = 0xCD;  // INT 20h
   seg[1] = 0x20;
   seg[2] = 0x00;  // first segment past the program's memory: 0xA000

@@ -135,6 +135,7 @@ class Megabyte {
   const uint8_t* data() const { return bytes_; }
   uint8_t& operator[](size_t i) { return bytes_[i]; }
   uint8_t operator[](size_t i) const { return bytes_[i]; }
+  void clear(uint8_t* from, size_t count);  // zero, without taking room for it
 
  private:
   uint8_t* bytes_;
@@ -295,7 +296,6 @@ class PcModel {
   bool wait_for_input(InputStep& step, bool keyboard_only);  // tells the host, takes its step
   bool told_changing_ = false;  // the host knows of a change since the last input wait
   uint16_t video_segment_;      // video_segment(), as config fixes it
-  bool loaded_ = false;         // a program was loaded: the program segment is no longer fresh
   uint32_t changed_rows_ = 0;   // rows written since the screen was last taken
 };
 
