@@ -6,7 +6,6 @@
 
 #include <stdexcept>
 #include <string>
-#include <vector>
 
 #include "../platform/native/image_slot.h"
 #include "../platform/native/native_run.h"
@@ -65,7 +64,6 @@ int main(int argc, char** argv) {
             name.c_str());
     return 1;
   }
-  std::vector<uint8_t> image(document_slot.image, document_slot.image + size);
   uint16_t records = slot.records_offset;
 
   frontend::install_signal_handlers();
@@ -74,7 +72,7 @@ int main(int argc, char** argv) {
   session.set_pages_through_stdout(pages_through_stdout(tail));
   pc::PcModel model(session.machine(), &session);
   try {
-    model.load(image, tail);
+    model.load(document_slot.image, size, tail);
   } catch (const std::exception& e) {
     fprintf(stderr, "%s: the document image cannot be loaded: %s\n", name.c_str(), e.what());
     return 1;

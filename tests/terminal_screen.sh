@@ -9,6 +9,8 @@ set -u
 . "$(cd "$2" && pwd)/tests/tmux_harness.sh"
 begin_terminal_test "$1" "$2"
 
+first_row_of() { page_of "$text" "$1" | head -1; }
+
 # check_page FIRST_LINE WHAT: rows 0-23 show the page from that line (once
 # the terminal has taken the whole update).
 page_shown() {
@@ -185,6 +187,35 @@ cmp -s "$work/modes.before" "$work/modes.after" || fail "TERM=dumb /s: the termi
 run_viewer "env -u TERM $doc /s"
 wait_for "$(sed -n 7p "$text" | sed 's/\t/        /g')" || fail "no TERM, /s: the first page is not on the terminal"
 escape_ends "no TERM, /s"
+
+
+# ---- Rows moved on the terminal -----------------------------------------------------
+# Down and Up move the text rows on the terminal (lines deleted and inserted)
+# and draw the one new row; the status line and the border below stay. On a
+# terminal that erases in the background colour and on one that does not.
+t resize-window -t main -x 90 -y 30
+for term in tmux-256color xterm-256color; do
+  run_viewer "TERM=$term $doc"
+  wait_row 24 "$status_text" || fail "$term: status line '$(screen_row 24)'"
+  keys Down Down Down
+  wait_row 0 "$(first_row_of 3)" || fail "$term: three Downs did not bring line 3 to the top"
+  check_page 3 "$term: after three Downs"
+  keys Up
+  wait_row 0 "$(first_row_of 2)" || fail "$term: Up did not bring line 2 to the top"
+  check_page 2 "$term: after Up"
+  keys NPage Down Up Up
+  wait_row 0 "$(first_row_of 25)" || fail "$term: PgDn, Down, Up, Up did not bring line 25 to the top"
+  check_page 25 "$term: after PgDn, Down, Up, Up"
+  [ "$(screen_row 24)" = "$status_text" ] || fail "$term: the status line moved: '$(screen_row 24)'"
+  t capture-pane -p -e -t main | head -25 > "$work/moved"
+  grep -q "$(printf '\033')\[49m" "$work/moved" && fail "$term: a cell of the screen is in the terminal's own background"
+  [ -z "$(screen | sed -n '26,30p' | tr -d ' ')" ] || fail "$term: the rows below the screen are not blank"
+  screen | head -25 | cut -c81- | grep -q '[^ ]' && fail "$term: the columns right of the screen are not blank"
+  keys Escape
+  wait_ended || fail "$term: ESC did not end the run"
+  check_terminal_restored "$term: rows moved"
+done
+t resize-window -t main -x 80 -y 25
 
 # ---- A bad argument ----------------------------------------------------------------
 run_viewer "$doc /x"

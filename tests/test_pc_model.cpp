@@ -111,6 +111,22 @@ TEST(PcModelLoad, AnEmptyImageAndTailLeaveNothingOfTheLastProgram) {
   EXPECT_EQ(seg[0x102], 0);
 }
 
+TEST(PcModelLoad, ALoadOverAnotherLeavesNothingOfIt) {
+  PcModel m(MachineConfig{});
+  m.segment(pc::kProgramSegment)[0xFFF0] = 0x77;  // written before any load
+  m.load(std::vector<uint8_t>(0x2000, 0xAA), std::string(20, 'x'));
+  EXPECT_EQ(m.segment(pc::kProgramSegment)[0xFFF0], 0);
+  m.segment(pc::kProgramSegment)[0xFFF0] = 0x77;  // the program wrote past its image
+  m.load({0xE9}, " a");
+  const uint8_t* seg = m.segment(pc::kProgramSegment);
+  EXPECT_EQ(seg[0x80], 2);
+  EXPECT_EQ(seg[0x84], 0);  // the end of the first tail
+  EXPECT_EQ(seg[0x100], 0xE9);
+  EXPECT_EQ(seg[0x101], 0);
+  EXPECT_EQ(seg[0x20FF], 0);
+  EXPECT_EQ(seg[0xFFF0], 0);
+}
+
 TEST(PcModelLoad, RefusesAnImagePastTheSegmentAndAnOverlongTail) {
   PcModel m(MachineConfig{});
   EXPECT_NO_THROW(m.load(std::vector<uint8_t>(0xFF00, 1), std::string(126, 'a')));

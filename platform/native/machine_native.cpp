@@ -21,6 +21,7 @@ long g_calls_left = native::kCallBudget;   // of those, the calls left
 
 pc::PcModel* g_model = nullptr;  // the model of the current run or attachment
 uint16_t g_records = 0;          // offset of the first LineRecord
+uint8_t* g_segment = nullptr;    // the program segment of the attached model
 bool g_running = false;          // a jump target is set (run_routine)
 jmp_buf g_jump;                  // where a run-ending service returns to
 pc::RunEnd g_end;                // how it ended, when it jumps there
@@ -34,7 +35,7 @@ pc::PcModel& model() {
   return *g_model;
 }
 
-[[noreturn]] void end_run(pc::RunEnd end) {
+[[noreturn, gnu::noinline]] void end_run(pc::RunEnd end) {
   if (g_running) {
     g_end = end;
     std::longjmp(g_jump, 1);
@@ -46,29 +47,40 @@ pc::PcModel& model() {
   std::abort();
 }
 
-// Ends the run when a service did not simply complete, or when it was one
-// call more than the budget allows.
-void check(pc::Service s) {
+// A service that did not simply complete ends the run.
+[[noreturn, gnu::noinline]] void service_ended(pc::Service s) {
   switch (s) {
-    case pc::Service::done:
-      break;
     case pc::Service::exited:
       end_run(pc::RunEnd::exited);
     case pc::Service::stopped:
       end_run(pc::RunEnd::stopped);
-    case pc::Service::unsupported:
-      end_run(pc::RunEnd::unsupported);
     case pc::Service::refused:
       end_run(pc::RunEnd::refused);
+    case pc::Service::done:
+    case pc::Service::unsupported:
+      break;
   }
-  if (model().steps_with_input != g_inputs_seen) {  // new input renews the budget
-    g_inputs_seen = model().steps_with_input;
-    g_calls_left = g_call_budget;
-  }
-  if (--g_calls_left >= 0) return;
+  end_run(pc::RunEnd::unsupported);
+}
+
+// One call more than the budget allows ends the run.
+[[noreturn, gnu::noinline]] void budget_spent() {
   model().last_error = "no end within the call budget: " + std::to_string(g_call_budget) +
                        " calls without new input";
   end_run(pc::RunEnd::over_budget);
+}
+
+// Ends the run when a service did not simply complete, or when it was one
+// call more than the budget allows; new input renews the budget.
+inline void check(pc::Service s) {
+  if (s != pc::Service::done) [[unlikely]]
+    service_ended(s);
+  if (g_model->steps_with_input != g_inputs_seen) [[unlikely]] {
+    g_inputs_seen = g_model->steps_with_input;
+    g_calls_left = g_call_budget;
+  }
+  if (--g_calls_left < 0) [[unlikely]]
+    budget_spent();
 }
 
 // Calls a service with AX, BX, CX, DX as given (the rest 0, DS = ES = the
@@ -100,7 +112,8 @@ DosResult result(const pc::Regs& r) { return {r.ax, static_cast<uint8_t>(r.carry
 
 // ---- The program segment -------------------------------------------------
 
-uint8_t* segment_base() { return model().segment(pc::kProgramSegment); }
+// The model's memory stays where it was made: its segment is taken once per attachment.
+uint8_t* segment_base() { return g_segment ? g_segment : model().segment(pc::kProgramSegment); }
 uint16_t records_offset() { return g_records; }
 
 // ---- INT 10h: video BIOS -------------------------------------------------
@@ -195,6 +208,7 @@ namespace native {
 void attach(pc::PcModel& m, uint16_t records) {
   g_model = &m;
   g_records = records;
+  g_segment = m.segment(pc::kProgramSegment);
   g_running = false;
   g_call_budget = g_calls_left = kCallBudget;
   g_inputs_seen = m.steps_with_input;

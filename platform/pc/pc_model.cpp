@@ -3,12 +3,14 @@
 #include "pc_model.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
 namespace pc {
@@ -57,14 +59,36 @@ bool safe_name(const std::string& name) {
 
 // ---- Construction and loading --------------------------------------------
 
+// Anonymous pages read as zero and take room only once written.
+Megabyte::Megabyte()
+    : bytes_(static_cast<uint8_t*>(
+          mmap(nullptr, size(), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0))) {
+  if (bytes_ == MAP_FAILED) throw std::bad_alloc();
+}
+
+Megabyte::~Megabyte() { munmap(bytes_, size()); }
+
+// Whole pages are given back, to read as zero again without being written.
+void Megabyte::clear(uint8_t* from, size_t count) {
+  constexpr uintptr_t kPage = 4096;
+  uintptr_t start = reinterpret_cast<uintptr_t>(from), end = start + count;
+  uintptr_t first = (start + kPage - 1) & ~(kPage - 1), last = end & ~(kPage - 1);
+  if (first >= last || madvise(reinterpret_cast<void*>(first), last - first, MADV_DONTNEED) != 0) {
+    std::memset(from, 0, count);
+    return;
+  }
+  std::memset(from, 0, first - start);
+  std::memset(reinterpret_cast<uint8_t*>(last), 0, end - last);
+}
+
 PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
-    : memory(1 << 20, 0),
-      config(config_in),
+    : config(config_in),
       host(host_in),
       cursor_row(config_in.cursor_row),
       cursor_col(config_in.cursor_col),
       cursor_start(config_in.cursor_start),
-      cursor_end(config_in.cursor_end) {}
+      cursor_end(config_in.cursor_end),
+      video_segment_(video_segment()) {}
 
 PcModel::~PcModel() {
   for (OpenFile& f : files) {
@@ -73,8 +97,12 @@ PcModel::~PcModel() {
 }
 
 void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
-  if (image.size() > 0x10000 - 0x100) {
-    throw std::length_error("image of " + std::to_string(image.size()) +
+  load(image.data(), image.size(), tail);
+}
+
+void PcModel::load(const uint8_t* image, size_t size, const std::string& tail) {
+  if (size > 0x10000 - 0x100) {
+    throw std::length_error("image of " + std::to_string(size) +
                             " bytes does not fit the segment behind the prefix (65280)");
   }
   if (tail.size() > 126) {
@@ -82,7 +110,7 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
                             " characters is longer than 126");
   }
   uint8_t* seg = segment(kProgramSegment);
-  std::memset(seg, 0, 0x10000);
+  memory.clear(seg, 0x10000);
   seg[0] = 0xCD;  // INT 20h
   seg[1] = 0x20;
   seg[2] = 0x00;  // first segment past the program's memory: 0xA000
@@ -90,7 +118,7 @@ void PcModel::load(const std::vector<uint8_t>& image, const std::string& tail) {
   seg[0x80] = static_cast<uint8_t>(tail.size());
   std::copy(tail.begin(), tail.end(), seg + 0x81);
   seg[0x81 + tail.size()] = 0x0D;
-  std::copy(image.begin(), image.end(), seg + 0x100);  // an empty image has no data() to copy
+  if (size != 0) std::memcpy(seg + 0x100, image, size);  // an empty image may have no pointer
 }
 
 // ---- Dispatch ------------------------------------------------------------
@@ -120,28 +148,6 @@ Service PcModel::interrupt(uint8_t n, Regs& r) {
 }
 
 // ---- Video memory and the adapter ----------------------------------------
-
-uint16_t PcModel::equipment_video_bits() const {
-  if (config.equipment_video >= 0) return config.equipment_video & 3;
-  return config.colour ? 2 : 3;
-}
-
-uint8_t PcModel::display_mode_byte() const {
-  switch (config.ega) {
-    case EgaAnswer::colour:
-      return 0;
-    case EgaAnswer::monochrome:
-      return 1;
-    default:
-      return config.colour ? 0 : 1;
-  }
-}
-
-uint16_t PcModel::video_segment() const {
-  bool mono =
-      config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
-  return mono ? 0xB000 : 0xB800;
-}
 
 uint8_t* PcModel::cell(int row, int col) {
   int index = (row * kCols + col) % kVideoCells;
@@ -180,7 +186,7 @@ Service PcModel::changing() {
   return Service::done;
 }
 
-Service PcModel::store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
+Service PcModel::store_cell_elsewhere(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
   if (Service s = changing(); s != Service::done) return s;
   at(seg, offset) = ch;
   at(seg, static_cast<uint16_t>(offset + 1)) = attr;
@@ -197,9 +203,22 @@ Service PcModel::store_byte(uint16_t seg, uint16_t offset, uint8_t value) {
 
 Service PcModel::fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells) {
   if (Service s = changing(); s != Service::done) return s;
-  for (uint32_t i = 0; i < cells; ++i) {
-    at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;
-    at(seg, static_cast<uint16_t>(offset + 2 * i + 1)) = attr;
+  uint32_t start = seg * 16u + offset;
+  if (offset + 2u * cells <= 0x10000 && start + 2u * cells <= memory.size()) {
+    // No wrap: one run of bytes, its first cell copied over and over.
+    uint8_t* p = memory.data() + start;
+    size_t total = 2u * cells, done = 2;
+    if (cells != 0) {
+      p[0] = ch;
+      p[1] = attr;
+    }
+    for (; done < total; done *= 2)
+      std::memcpy(p + done, p, done < total - done ? done : total - done);
+  } else {
+    for (uint32_t i = 0; i < cells; ++i) {
+      at(seg, static_cast<uint16_t>(offset + 2 * i)) = ch;
+      at(seg, static_cast<uint16_t>(offset + 2 * i + 1)) = attr;
+    }
   }
   mark_stores(seg, offset, 2u * cells);
   return Service::done;

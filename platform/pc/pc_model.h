@@ -121,6 +121,26 @@ struct MachineConfig {
 
 enum : uint16_t { kProgramSegment = 0x1000 };  // where the program segment prefix lies
 
+// The megabyte of real-mode memory, zero at the start. Its pages are given
+// by the system as they are first touched, so what the program never uses
+// takes no room.
+class Megabyte {
+ public:
+  Megabyte();
+  ~Megabyte();
+  Megabyte(const Megabyte&) = delete;
+  Megabyte& operator=(const Megabyte&) = delete;
+  static constexpr size_t size() { return 1u << 20; }
+  uint8_t* data() { return bytes_; }
+  const uint8_t* data() const { return bytes_; }
+  uint8_t& operator[](size_t i) { return bytes_[i]; }
+  uint8_t operator[](size_t i) const { return bytes_[i]; }
+  void clear(uint8_t* from, size_t count);  // zero, without taking room for it
+
+ private:
+  uint8_t* bytes_;
+};
+
 class PcModel {
  public:
   explicit PcModel(const MachineConfig& config, Host* host = nullptr);
@@ -133,6 +153,7 @@ class PcModel {
   // leading separator included) at 0x80, and the image bytes from 0x100.
   // Throws std::length_error for an image past 0xFF00 bytes or a tail past 126.
   void load(const std::vector<uint8_t>& image, const std::string& tail);
+  void load(const uint8_t* image, size_t size, const std::string& tail);
 
   // ---- Services ----
   Service int10(Regs& r);
@@ -144,16 +165,34 @@ class PcModel {
   Service out(uint16_t port, uint8_t value);  // 0x3D8; any other port is unsupported
 
   // ---- Memory ----
-  std::vector<uint8_t> memory;  // 1 MB of real-mode memory
+  Megabyte memory;  // 1 MB of real-mode memory
   uint8_t* segment(uint16_t seg) { return memory.data() + seg * 16; }
   // A byte by segment and offset; the address wraps within the megabyte.
   uint8_t& at(uint16_t seg, uint16_t offset) { return memory[(seg * 16u + offset) & 0xFFFFFu]; }
   // The adapter's segment, as the BIOS knows it: 0xB000 when the EGA answers
   // monochrome or, with no EGA answer, when the equipment list says so.
-  uint16_t video_segment() const;
-  uint16_t equipment_video_bits() const;  // bits 4-5 of the equipment word, 0-3
-  uint8_t display_mode_byte() const;      // EGA answer: 0 colour, 1 monochrome
-  uint8_t cell_char(int row, int col);    // from the configured adapter's memory
+  uint16_t video_segment() const {
+    bool mono =
+        config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
+    return mono ? 0xB000 : 0xB800;
+  }
+  // Bits 4-5 of the equipment word, 0-3.
+  uint16_t equipment_video_bits() const {
+    if (config.equipment_video >= 0) return config.equipment_video & 3;
+    return config.colour ? 2 : 3;
+  }
+  // EGA answer: 0 colour, 1 monochrome.
+  uint8_t display_mode_byte() const {
+    switch (config.ega) {
+      case EgaAnswer::colour:
+        return 0;
+      case EgaAnswer::monochrome:
+        return 1;
+      default:
+        return config.colour ? 0 : 1;
+    }
+  }
+  uint8_t cell_char(int row, int col);  // from the configured adapter's memory
   uint8_t cell_attr(int row, int col);
   std::string row_text(int row);  // the 80 characters of a row
 
@@ -161,15 +200,26 @@ class PcModel {
   // Stores of the program into memory, seen by the model: a character and
   // its attribute, one byte, and `cells` cells of one character and
   // attribute. The offset wraps within its segment.
-  Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr);
+  Service store_cell(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr) {
+    // The common case, once told: a cell of the screen at an even offset,
+    // so within one row.
+    constexpr uint16_t kRowBytes = 160, kScreenBytes = 25 * kRowBytes;
+    if (!told_changing_ || offset >= kScreenBytes || (offset & 1) || seg != video_segment_)
+      return store_cell_elsewhere(seg, offset, ch, attr);
+    uint8_t* p = memory.data() + ((seg * 16u + offset) & 0xFFFFFu);
+    p[0] = ch;
+    p[1] = attr;
+    changed_rows_ |= 1u << (offset / kRowBytes);
+    return Service::done;
+  }
   Service store_byte(uint16_t seg, uint16_t offset, uint8_t value);
   Service fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, uint16_t cells);
   // The screen as it stands; taking it starts the changed rows afresh.
   ScreenView take_screen();
 
   // ---- State a test inspects ----
-  MachineConfig config;
-  Host* host;  // null: nothing is told and the first input wait stops the run
+  MachineConfig config;  // as the model was made with; fixed for its life
+  Host* host;            // null: nothing is told and the first input wait stops the run
   uint8_t cursor_row, cursor_col, cursor_start, cursor_end;
   uint8_t border = 0;
   std::vector<uint8_t> port_3d8_writes;  // every value written to 0x3D8
@@ -212,6 +262,7 @@ class PcModel {
 
  private:
   Service fail(const char* what, uint8_t function);  // unsupported, naming the service
+  Service store_cell_elsewhere(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr);
   // INT 10h, one function each
   Service set_cursor_shape(Regs& r);     // 01h
   Service set_cursor_position(Regs& r);  // 02h
@@ -247,6 +298,7 @@ class PcModel {
   Service changing();  // tells the host of a change, once after each input wait
   bool wait_for_input(InputStep& step, bool keyboard_only);  // tells the host, takes its step
   bool told_changing_ = false;  // the host knows of a change since the last input wait
+  uint16_t video_segment_;      // video_segment(), as config fixes it
   uint32_t changed_rows_ = 0;   // rows written since the screen was last taken
 };
 
