@@ -13,6 +13,16 @@ shim=$build/tests/close_fails_shim.so
 command -v setsid > /dev/null || { echo "FAIL: setsid is missing: sudo apt-get install -y util-linux"; exit 1; }
 cd "$work"
 
+# The shipped viewer may be linked statically, out of a preloaded library's
+# reach: DOC01's document goes into the same viewer linked against the
+# shared C library.
+shared=$build/tests/viewer-native-shared
+[ -x "$shared" ] || { echo "FAIL: $shared is missing: build the tests first (make)"; exit 1; }
+objcopy -O binary --only-section=.docimage "$doc" "$work/slot" &&
+  objcopy --update-section .docimage="$work/slot" "$shared" "$work/DOC01" ||
+  { echo "FAIL: cannot put DOC01's document into $shared"; exit 1; }
+doc=$work/DOC01
+
 # run [PRELOAD]: Alt-F, y, ESC from standard input, with no terminal.
 run() {
   printf '\000!y\033' | setsid -w env LD_PRELOAD="${1:-}" ASAN_OPTIONS=verify_asan_link_order=0 \
