@@ -88,7 +88,7 @@ PcModel::PcModel(const MachineConfig& config_in, Host* host_in)
       cursor_col(config_in.cursor_col),
       cursor_start(config_in.cursor_start),
       cursor_end(config_in.cursor_end),
-      video_segment_(video_segment()) {}
+      video_segment_(adapter_segment()) {}
 
 PcModel::~PcModel() {
   for (OpenFile& f : files) {
@@ -149,21 +149,29 @@ Service PcModel::interrupt(uint8_t n, Regs& r) {
 
 // ---- Video memory and the adapter ----------------------------------------
 
-uint8_t* PcModel::cell(int row, int col) {
+uint16_t PcModel::adapter_segment() const {
+  bool mono =
+      config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
+  return mono ? 0xB000 : 0xB800;
+}
+
+int PcModel::cell_index(int row, int col) const {
   int index = (row * kCols + col) % kVideoCells;
-  if (index < 0) index += kVideoCells;
-  return segment(video_segment()) + index * 2;
+  return index < 0 ? index + kVideoCells : index;
+}
+
+uint8_t* PcModel::cell(int row, int col) {
+  return segment(video_segment_) + cell_index(row, col) * 2;
 }
 
 uint8_t* PcModel::written(int row, int col) {
-  int index = (row * kCols + col) % kVideoCells;
-  if (index < 0) index += kVideoCells;
+  int index = cell_index(row, col);
   if (index < kRows * kCols) changed_rows_ |= 1u << (index / kCols);
-  return segment(video_segment()) + index * 2;
+  return segment(video_segment_) + index * 2;
 }
 
 void PcModel::mark_stores(uint16_t seg, uint16_t offset, uint32_t bytes) {
-  if (seg != video_segment() || bytes == 0) return;
+  if (seg != video_segment_ || bytes == 0) return;
   constexpr uint32_t kScreenBytes = kRows * kCols * 2;
   uint32_t first = offset, last = first + bytes - 1;  // may run past the segment's end
   if (bytes >= 0x10000 || last >= 0x10000) {
@@ -225,9 +233,8 @@ Service PcModel::fill(uint16_t seg, uint16_t offset, uint8_t ch, uint8_t attr, u
 }
 
 ScreenView PcModel::take_screen() {
-  ScreenView v{
-      segment(video_segment()),  cursor_row,   cursor_col, cursor_start, cursor_end, border,
-      video_segment() == 0xB000, changed_rows_};
+  ScreenView v{segment(video_segment_),  cursor_row,   cursor_col, cursor_start, cursor_end, border,
+               video_segment_ == 0xB000, changed_rows_};
   changed_rows_ = 0;
   return v;
 }

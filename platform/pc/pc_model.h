@@ -171,11 +171,7 @@ class PcModel {
   uint8_t& at(uint16_t seg, uint16_t offset) { return memory[(seg * 16u + offset) & 0xFFFFFu]; }
   // The adapter's segment, as the BIOS knows it: 0xB000 when the EGA answers
   // monochrome or, with no EGA answer, when the equipment list says so.
-  uint16_t video_segment() const {
-    bool mono =
-        config.ega == EgaAnswer::none ? equipment_video_bits() == 3 : display_mode_byte() != 0;
-    return mono ? 0xB000 : 0xB800;
-  }
+  uint16_t video_segment() const { return video_segment_; }
   // Bits 4-5 of the equipment word, 0-3.
   uint16_t equipment_video_bits() const {
     if (config.equipment_video >= 0) return config.equipment_video & 3;
@@ -292,13 +288,15 @@ class PcModel {
   void scroll_window(uint8_t lines, uint8_t attr, int top, int left, int bottom, int right);
   std::string name_at(uint16_t seg, uint16_t offset) const;
   void note_file_error(const std::string& path);
-  uint8_t* cell(int row, int col);     // a cell of the adapter's memory, to read
-  uint8_t* written(int row, int col);  // the same, to write: its row counts as changed
+  uint16_t adapter_segment() const;        // video_segment() as the config gives it
+  int cell_index(int row, int col) const;  // of the 8,192 cells, as the BIOS wraps them
+  uint8_t* cell(int row, int col);         // a cell of the adapter's memory, to read
+  uint8_t* written(int row, int col);      // the same, to write: its row counts as changed
   void mark_stores(uint16_t seg, uint16_t offset, uint32_t bytes);  // the rows a store reaches
   Service changing();  // tells the host of a change, once after each input wait
   bool wait_for_input(InputStep& step, bool keyboard_only);  // tells the host, takes its step
   bool told_changing_ = false;  // the host knows of a change since the last input wait
-  uint16_t video_segment_;      // video_segment(), as config fixes it
+  uint16_t video_segment_;      // adapter_segment(), fixed with the config
   uint32_t changed_rows_ = 0;   // rows written since the screen was last taken
 };
 
