@@ -6,14 +6,18 @@ JOBS ?= $(shell nproc)
 
 .PHONY: all test run deps clean
 
+# Configures and builds a tree (quietly: CMake's progress, warnings, errors).
+CONFIGURE = cmake -S . -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TARGET_MESSAGES=OFF
+COMPILE = cmake --build $(1) -j $(JOBS) -- --no-print-directory
+
 all: deps
-	@cmake -S . -B $(BUILD) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TARGET_MESSAGES=OFF > /dev/null
-	@cmake --build $(BUILD) -j $(JOBS) -- --no-print-directory
+	@$(CONFIGURE) -B $(BUILD) > /dev/null
+	@$(call COMPILE,$(BUILD))
 
 test: all
 	@cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@cmake -S . -B $(BUILD)/asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_TARGET_MESSAGES=OFF -DVIEWER_SANITIZE=ON > /dev/null
-	@cmake --build $(BUILD)/asan -j $(JOBS) -- --no-print-directory
+	@$(CONFIGURE) -B $(BUILD)/asan -DVIEWER_SANITIZE=ON > /dev/null
+	@$(call COMPILE,$(BUILD)/asan)
 	@cd $(BUILD)/asan && ctest --output-on-failure -j $(JOBS)
 
 run: all

@@ -69,14 +69,17 @@ int Spooler::running() const {
 
 // ---- Writing a printout ---------------------------------------------------------
 
+std::string Spooler::cannot_spool(int error) const {
+  return command_ + ": cannot spool the printout in " + temp_dir() + ": " + strerror(error);
+}
+
 void Spooler::begin_job() {
   Job job;
   if (!on_path(command_)) {
     job.failure =
         "printing needs the " + command_ + " command (as CUPS provides it); none found on PATH";
   } else if ((job.spool_fd = private_file()) < 0) {
-    job.failure =
-        command_ + ": cannot spool the printout in " + temp_dir() + ": " + strerror(errno);
+    job.failure = cannot_spool(errno);
   }
   jobs_.push_back(std::move(job));
 }
@@ -90,8 +93,7 @@ long Spooler::write(const uint8_t* bytes, size_t count) {
     ssize_t n = ::write(job.spool_fd, bytes + done, count - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
-      job.failure = command_ + ": cannot spool the printout in " + temp_dir() + ": " +
-                    strerror(n < 0 ? errno : ENOSPC);
+      job.failure = cannot_spool(n < 0 ? errno : ENOSPC);
       break;
     }
     done += static_cast<size_t>(n);

@@ -57,6 +57,7 @@ class Spooler {
     std::string failure;  // why the printout was not taken whole; empty when it was
   };
   void begin_job();
+  std::string cannot_spool(int error) const;  // why a printout cannot be spooled
   void hand_over(Job& job);
   void ended(Job& job, int status);
   void wait_for(Job& job, bool block);

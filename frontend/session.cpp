@@ -119,7 +119,7 @@ void Session::write_stdout(const uint8_t* bytes, size_t count) {
 // Console output not yet on standard output goes there as plain bytes.
 void Session::flush_console() {
   if (console_unsent_.empty()) return;
-  write_stdout(reinterpret_cast<const uint8_t*>(console_unsent_.data()), console_unsent_.size());
+  write_stdout(console_unsent_);
   console_unsent_.clear();
 }
 
@@ -262,12 +262,11 @@ int Session::finish(const native::RunResult& run) {
   } else if (shown && stdout_is_tty_ && run.end == native::RunEnd::exited && run.exit_code != 0) {
     // A failure reported on the screen just before the end (a write error)
     // would leave with the alternate screen: it is repeated on the terminal.
-    write_stdout(reinterpret_cast<const uint8_t*>(console_since_wait_.data()),
-                 console_since_wait_.size());
+    write_stdout(console_since_wait_);
   }
   // The shell's prompt comes on a line of its own, also behind a message or
   // question that the run left without a line end.
-  if (stdout_is_tty_ && line_open_) write_stdout(reinterpret_cast<const uint8_t*>("\r\n"), 2);
+  if (stdout_is_tty_ && line_open_) write_stdout("\r\n");
 
   // What went wrong with a file or a printout: after the screen, one line each.
   SpoolReport printed = spooler_.finish();

@@ -66,6 +66,9 @@ class Session : public pc::Host {
   bool pager_off_screen() const;
   void flush_console();
   void write_stdout(const uint8_t* bytes, size_t count);
+  void write_stdout(const std::string& text) {
+    write_stdout(reinterpret_cast<const uint8_t*>(text.data()), text.size());
+  }
 
   std::string program_;  // for messages
   pc::PcModel* model_ = nullptr;
